@@ -1,3 +1,9 @@
 target_sources(App PRIVATE
+  platform/audio_player.h
   platform/http_client.cpp platform/http_client.h
+  platform/network_http_client.cpp platform/network_http_client.h
+  platform/network_http_stream.cpp platform/network_http_stream.h
+  platform/network_reply_helpers.cpp platform/network_reply_helpers.h
+  platform/platform.cpp platform/platform.h
+  platform/ports.h
 )

@@ -1,0 +1,134 @@
+#include "network_http_client.h"
+#include "network_reply_helpers.h"
+
+#include "core/errors.h"
+#include "core/scheduler.h"
+#include "platform/network_http_stream.h"
+
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+#include <qcoronetworkreply.h>
+#include <qcorosignal.h>
+
+namespace halcyra {
+
+namespace {
+
+// Aborts the reply when the time limit passes and remembers that it did.
+struct TimeLimit {
+    std::shared_ptr<bool> expired = std::make_shared<bool>(false);
+    TimerHandle timer;
+
+    void arm(QNetworkReply *reply, std::optional<std::chrono::milliseconds> limit)
+    {
+        if (!limit)
+            return;
+        QPointer<QNetworkReply> guarded(reply);
+        timer = Scheduler::current().singleShot(*limit, [guarded, flag = expired] {
+            *flag = true;
+            if (guarded)
+                guarded->abort();
+        });
+    }
+};
+
+QCoro::Task<HttpResponse> finish(detail::ReplyPtr reply, TimeLimit limit, QString description)
+{
+    if (!reply->isFinished())
+        co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    if (*limit.expired)
+        throw TimeoutError(QStringLiteral("No reply within the time limit: ") + description);
+    detail::throwIfTransportFailed(*reply);
+    HttpResponse response;
+    response.statusCode = detail::replyStatus(*reply);
+    response.reasonPhrase = detail::replyReason(*reply);
+    response.headers = detail::replyHeaders(*reply);
+    response.body = reply->readAll();
+    co_return response;
+}
+
+} // namespace
+
+NetworkHttpClient::NetworkHttpClient()
+    : m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    // Connections to many hosts (speakers, stream servers) are normal; don't keep them hot.
+    m_manager->setAutoDeleteReplies(false);
+}
+
+NetworkHttpClient::~NetworkHttpClient() = default;
+
+QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
+{
+    const auto networkRequest = detail::toNetworkRequest(request);
+    detail::ReplyPtr reply(request.body.isEmpty() && request.method == "GET"
+                               ? m_manager->get(networkRequest)
+                               : m_manager->sendCustomRequest(networkRequest, request.method, request.body));
+    TimeLimit limit;
+    limit.arm(reply.get(), request.timeout);
+    co_return co_await finish(std::move(reply), std::move(limit), detail::describeRequest(request));
+}
+
+QCoro::Task<HttpResponse> NetworkHttpClient::upload(HttpRequest request, QList<MultipartField> fields,
+                                                    MultipartFile file)
+{
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &field : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QByteArray("form-data; name=\"" + field.name + '"'));
+        part.setBody(field.value);
+        multipart->append(part);
+    }
+    auto *source = new QFile(file.path, multipart);
+    if (!source->open(QIODevice::ReadOnly)) {
+        delete multipart;
+        throw AppError(QStringLiteral("Cannot read ") + file.path + QStringLiteral(": ") + source->errorString());
+    }
+    QHttpPart filePart;
+    QByteArray safeName = file.fileName.toUtf8();
+    safeName.replace('"', "'").replace('\r', ' ').replace('\n', ' ');
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QByteArray("form-data; name=\"" + file.fieldName + "\"; filename=\"" + safeName + '"'));
+    filePart.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
+    filePart.setBodyDevice(source);
+    multipart->append(filePart);
+
+    auto networkRequest = detail::toNetworkRequest(request);
+    // The multipart object sets its own Content-Type with the boundary.
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+    detail::ReplyPtr reply(m_manager->sendCustomRequest(networkRequest, request.method, multipart));
+    multipart->setParent(reply.get());
+    TimeLimit limit;
+    limit.arm(reply.get(), request.timeout);
+    co_return co_await finish(std::move(reply), std::move(limit), detail::describeRequest(request));
+}
+
+QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpClient::openStream(HttpRequest request)
+{
+    const auto networkRequest = detail::toNetworkRequest(request);
+    detail::ReplyPtr reply(m_manager->sendCustomRequest(networkRequest, request.method, request.body));
+    // Let the sender feel back-pressure instead of buffering a live stream without bound.
+    reply->setReadBufferSize(512 * 1024);
+    TimeLimit limit;
+    limit.arm(reply.get(), request.timeout);
+    detail::ReplyProgress progress(reply.get());
+    const auto headPending = [&] {
+        const int status = detail::replyStatus(*reply);
+        return !reply->isFinished()
+            && (status == 0 || (request.followRedirects && status >= 300 && status <= 399));
+    };
+    while (headPending())
+        co_await qCoro(&progress, &detail::ReplyProgress::progressed);
+    limit.timer.cancel();
+    if (*limit.expired)
+        throw TimeoutError(QStringLiteral("No reply within the time limit: ") + detail::describeRequest(request));
+    if (reply->isFinished())
+        detail::throwIfTransportFailed(*reply);
+    co_return std::make_unique<NetworkHttpStream>(std::move(reply));
+}
+
+} // namespace halcyra

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "http_client.h"
+#include "network_reply_helpers.h"
+
+namespace halcyra {
+
+class NetworkHttpStream final : public HttpStream {
+public:
+    explicit NetworkHttpStream(detail::ReplyPtr reply);
+    ~NetworkHttpStream() override;
+
+    int statusCode() const override { return m_status; }
+    QByteArray reasonPhrase() const override { return m_reason; }
+    HttpHeaders headers() const override { return m_headers; }
+    QCoro::Task<std::optional<QByteArray>> read() override;
+    void abort() override;
+
+private:
+    detail::ReplyPtr m_reply;
+    std::unique_ptr<detail::ReplyProgress> m_progress;
+    int m_status = 0;
+    QByteArray m_reason;
+    HttpHeaders m_headers;
+    bool m_aborted = false;
+};
+
+} // namespace halcyra

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "http_client.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+
+#include <memory>
+
+namespace halcyra::detail {
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply) {
+            reply->disconnect();
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+QNetworkRequest toNetworkRequest(const HttpRequest &request);
+HttpHeaders replyHeaders(const QNetworkReply &reply);
+int replyStatus(const QNetworkReply &reply);
+QByteArray replyReason(const QNetworkReply &reply);
+// Throws SocketError when the reply carries no HTTP answer at all.
+void throwIfTransportFailed(const QNetworkReply &reply);
+QString describeRequest(const HttpRequest &request);
+
+// Wakes a waiting coroutine on any progress of a reply (head, data, end).
+class ReplyProgress : public QObject {
+    Q_OBJECT
+public:
+    explicit ReplyProgress(QNetworkReply *reply);
+Q_SIGNALS:
+    void progressed();
+};
+
+} // namespace halcyra::detail

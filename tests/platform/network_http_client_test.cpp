@@ -1,0 +1,165 @@
+#include "core/errors.h"
+#include "core/virtual_scheduler.h"
+#include "platform/network_http_client.h"
+
+#include "await_task.h"
+#include "test_http_server.h"
+
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace halcyra;
+using namespace halcyra::test;
+
+class NetworkHttpClientTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<TestHttpServer>();
+        QVERIFY(server->listen());
+    }
+
+    void sendsMethodHeadersAndBody_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addRow("GET") << QByteArray("GET") << QByteArray();
+        QTest::addRow("POST json") << QByteArray("POST") << QByteArray(R"({"a":1})");
+        QTest::addRow("PUT") << QByteArray("PUT") << QByteArray("x");
+        QTest::addRow("DELETE without body") << QByteArray("DELETE") << QByteArray();
+        QTest::addRow("PATCH") << QByteArray("PATCH") << QByteArray("{}");
+    }
+    void sendsMethodHeadersAndBody()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        server->route("*", QStringLiteral("/echo"), ScriptedReply::json(R"({"ok":true})", 201));
+        NetworkHttpClient client;
+        HttpRequest request{.method = method, .url = server->url(QStringLiteral("/echo?x=1")),
+                            .headers = {{"Accept", "application/json"}, {"X-Custom", "yes"}}, .body = body};
+        const HttpResponse response = awaitTask(client.send(request));
+        QCOMPARE(response.statusCode, 201);
+        QCOMPARE(response.body, QByteArray(R"({"ok":true})"));
+        QCOMPARE(response.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(server->requests().size(), 1);
+        const auto &seen = server->requests().first();
+        QCOMPARE(seen.method, method);
+        QCOMPARE(seen.target, QByteArray("/echo?x=1"));
+        QCOMPARE(seen.header("X-Custom"), QByteArray("yes"));
+        QCOMPARE(seen.body, body);
+    }
+
+    void errorStatusIsAReplyNotAnException()
+    {
+        server->route("GET", QStringLiteral("/missing"), ScriptedReply::text("gone", 404));
+        NetworkHttpClient client;
+        const auto response = awaitTask(client.send({.url = server->url(QStringLiteral("/missing"))}));
+        QCOMPARE(response.statusCode, 404);
+        QCOMPARE(response.text(), QStringLiteral("gone"));
+    }
+
+    void transportFailuresThrowSocketError_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("connection refused") << true;
+        QTest::addRow("connection dropped") << false;
+    }
+    void transportFailuresThrowSocketError()
+    {
+        QFETCH(bool, refused);
+        QUrl url = server->url(QStringLiteral("/drop"));
+        ScriptedReply drop;
+        drop.dropConnection = true;
+        server->route("GET", QStringLiteral("/drop"), drop);
+        NetworkHttpClient client;
+        if (refused) {
+            // A port that was free a moment ago: nothing listens there now.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            url.setPort(probe.serverPort());
+            probe.close();
+        }
+        QVERIFY_THROWS_EXCEPTION(SocketError, awaitTask(client.send({.url = url})));
+    }
+
+    void timeLimitGivesTimeoutErrorOnVirtualTime()
+    {
+        ScopedVirtualTime time;
+        ScriptedReply silent;
+        silent.neverAnswer = true;
+        server->route("GET", QStringLiteral("/slow"), silent);
+        NetworkHttpClient client;
+        auto probe = startTask(client.send({.url = server->url(QStringLiteral("/slow")), .timeout = 12s}));
+        QTRY_COMPARE(server->requests().size(), 1);
+        time.scheduler.advance(11s);
+        QVERIFY(!probe->done);
+        time.scheduler.advance(1s);
+        QVERIFY(waitFor(probe));
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, probe->result());
+    }
+
+    void streamGivesHeadThenChunks()
+    {
+        auto body = std::make_shared<ResponseStream>();
+        ScriptedReply streamed;
+        streamed.headers = {{"icy-metaint", "16000"}};
+        streamed.stream = body;
+        server->route("GET", QStringLiteral("/live"), streamed);
+        NetworkHttpClient client;
+        auto stream = awaitTask(client.openStream({.url = server->url(QStringLiteral("/live"))}));
+        QCOMPARE(stream->statusCode(), 200);
+        QCOMPARE(stream->header("ICY-METAINT"), QByteArray("16000"));
+        body->write("first");
+        QCOMPARE(awaitTask(stream->read()).value(), QByteArray("first"));
+        body->write("second");
+        body->close();
+        QByteArray rest;
+        while (auto chunk = awaitTask(stream->read()))
+            rest += *chunk;
+        QCOMPARE(rest, QByteArray("second"));
+    }
+
+    void streamCutMidBodyThrows()
+    {
+        auto body = std::make_shared<ResponseStream>();
+        ScriptedReply streamed;
+        streamed.headers = {{"Content-Length", "1000"}};
+        streamed.stream = body;
+        server->route("GET", QStringLiteral("/cut"), streamed);
+        NetworkHttpClient client;
+        auto stream = awaitTask(client.openStream({.url = server->url(QStringLiteral("/cut"))}));
+        body->write("partial");
+        QCOMPARE(awaitTask(stream->read()).value(), QByteArray("partial"));
+        body->drop();
+        QVERIFY_THROWS_EXCEPTION(SocketError, awaitTask(stream->read()));
+    }
+
+    void uploadSendsFieldsThenFile()
+    {
+        server->route("POST", QStringLiteral("/upload"), ScriptedReply::json("{}", 201));
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("AUDIO-BYTES");
+        file.flush();
+        NetworkHttpClient client;
+        const auto response = awaitTask(client.upload({.method = "POST", .url = server->url(QStringLiteral("/upload"))},
+                                                      {{"title", "Song"}, {"artist", "Band"}},
+                                                      {"file", file.fileName(), QStringLiteral("a.mp3"), "audio/mpeg"}));
+        QCOMPARE(response.statusCode, 201);
+        const auto &seen = server->requests().first();
+        QVERIFY(seen.header("Content-Type").startsWith("multipart/form-data; boundary="));
+        const qsizetype title = seen.body.indexOf("name=\"title\"");
+        const qsizetype artist = seen.body.indexOf("name=\"artist\"");
+        const qsizetype audio = seen.body.indexOf("AUDIO-BYTES");
+        QVERIFY(title > 0 && artist > title && audio > artist);
+        QVERIFY(seen.body.contains("filename=\"a.mp3\""));
+    }
+
+private:
+    std::unique_ptr<TestHttpServer> server;
+};
+
+QTEST_GUILESS_MAIN(NetworkHttpClientTest)
+#include "network_http_client_test.moc"
