@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include <qcorosignal.h>
+#include "await_signal.h"
 #include <qcorotask.h>
 
 #include <exception>
@@ -56,7 +56,7 @@ private:
                 slot->reset();
             Q_EMIT flight->signal.done();
         } else if (!flight->finished) {
-            co_await qCoro(&flight->signal, &detail::FlightDone::done);
+            co_await nextSignal(&flight->signal, &detail::FlightDone::done);
         }
         if (flight->error)
             std::rethrow_exception(flight->error);

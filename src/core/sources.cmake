@@ -1,5 +1,6 @@
 target_sources(App PRIVATE
   core/async_value.h
+  core/await_signal.h
   core/errors.cpp core/errors.h
   core/json_read.cpp core/json_read.h
   core/logging.cpp core/logging.h

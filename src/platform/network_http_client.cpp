@@ -11,7 +11,7 @@
 #include <QPointer>
 
 #include <qcoronetworkreply.h>
-#include <qcorosignal.h>
+#include "core/await_signal.h"
 
 namespace halcyra {
 
@@ -122,7 +122,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpClient::openStream(HttpReque
             && (status == 0 || (request.followRedirects && status >= 300 && status <= 399));
     };
     while (headPending())
-        co_await qCoro(&progress, &detail::ReplyProgress::progressed);
+        co_await nextSignal(&progress, &detail::ReplyProgress::progressed);
     limit.timer.cancel();
     if (*limit.expired)
         throw TimeoutError(QStringLiteral("No reply within the time limit: ") + detail::describeRequest(request));

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include <qcorosignal.h>
+#include "core/await_signal.h"
 
 namespace halcyra {
 
@@ -35,7 +35,7 @@ QCoro::Task<std::optional<QByteArray>> NetworkHttpStream::read()
                 co_return std::nullopt;
             throw SocketError(m_reply->errorString());
         }
-        co_await qCoro(progress.data(), &detail::ReplyProgress::progressed);
+        co_await nextSignal(progress.data(), &detail::ReplyProgress::progressed);
     }
 }
 
