@@ -4,7 +4,6 @@ import { createServer } from 'node:http';
 
 import { Accounts } from './lib/accounts.mjs';
 import { parseOptions, USAGE, UsageError } from './lib/options.mjs';
-import { createProvider } from './lib/provider.mjs';
 
 let options;
 try {
@@ -32,6 +31,8 @@ server.on('error', (err) => {
 await new Promise((resolve) => server.listen(options.port, '127.0.0.1', resolve));
 const { port } = server.address();
 
+// Loaded only now: a usage error should not wait for oidc-provider to load.
+const { createProvider } = await import('./lib/provider.mjs');
 const provider = createProvider({
   ...options,
   issuer: options.issuer ?? `http://127.0.0.1:${port}`,
