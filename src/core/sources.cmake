@@ -1,4 +1,4 @@
-target_sources(App PRIVATE
+target_sources(HalcyraCore PRIVATE
   core/async_value.h
   core/await_signal.h
   core/errors.cpp core/errors.h

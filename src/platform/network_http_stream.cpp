@@ -25,18 +25,32 @@ QCoro::Task<std::optional<QByteArray>> NetworkHttpStream::read()
     while (true) {
         if (m_aborted || !progress)
             co_return std::nullopt;
-        if (m_reply->bytesAvailable() > 0)
-            co_return m_reply->readAll();
+        if (m_reply->bytesAvailable() > 0) {
+            QByteArray chunk = m_reply->readAll();
+            m_received += chunk.size();
+            co_return chunk;
+        }
         if (m_reply->isFinished()) {
             const auto error = m_reply->error();
             // An HTTP status such as 404 is not a transport failure; its body has been read.
-            if (error == QNetworkReply::NoError || (error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError)
-                || (error >= QNetworkReply::InternalServerError))
+            const bool statusOnly = error == QNetworkReply::NoError
+                || (error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError)
+                || error >= QNetworkReply::InternalServerError;
+            if (statusOnly && !isTruncated())
                 co_return std::nullopt;
-            throw SocketError(m_reply->errorString());
+            throw SocketError(error == QNetworkReply::NoError ? QStringLiteral("Connection closed before the whole body arrived")
+                                                              : m_reply->errorString());
         }
         co_await nextSignal(progress.data(), &detail::ReplyProgress::progressed);
     }
+}
+
+bool NetworkHttpStream::isTruncated() const
+{
+    // Qt sometimes reports a connection reset mid-body as a clean end.
+    bool known = false;
+    const qint64 expected = header("Content-Length").toLongLong(&known);
+    return known && header("Content-Encoding").isEmpty() && m_received < expected;
 }
 
 void NetworkHttpStream::abort()

@@ -17,12 +17,15 @@ public:
     void abort() override;
 
 private:
+    bool isTruncated() const;
+
     detail::ReplyPtr m_reply;
     std::unique_ptr<detail::ReplyProgress> m_progress;
     int m_status = 0;
     QByteArray m_reason;
     HttpHeaders m_headers;
     bool m_aborted = false;
+    qint64 m_received = 0;
 };
 
 } // namespace halcyra

@@ -1,4 +1,4 @@
-target_sources(App PRIVATE
+target_sources(HalcyraCore PRIVATE
   platform/audio_player.h
   platform/http_client.cpp platform/http_client.h
   platform/network_http_client.cpp platform/network_http_client.h
