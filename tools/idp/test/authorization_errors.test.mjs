@@ -5,6 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import {
   authorizationUrl, pkcePair, runBot, startCallbackListener, startIdp,
 } from '../fixtures/test_fixtures.mjs';
+import { runLoginBot } from '../lib/login_bot.mjs';
 
 describe('authorization errors and redirect URIs', () => {
   let idp;
@@ -21,6 +22,13 @@ describe('authorization errors and redirect URIs', () => {
   });
 
   const authorize = (params) => fetch(authorizationUrl(idp.url, params), { redirect: 'manual' });
+
+  it('login bot prints the status and body of the app\'s listener', async () => {
+    const bot = await runBot(authorizationUrl(idp.url, { redirectUri: listener.redirectUri, challenge }));
+    assert.equal(bot.code, 0, bot.stderr);
+    assert.match(bot.stdout, /^200\n<html>.*Authentication successful/s);
+    assert.ok(listener.requests.at(-1).searchParams.get('code'));
+  });
 
   it('shows an error for a wrong password and never reaches the app', async () => {
     const before = listener.requests.length;
@@ -49,8 +57,8 @@ describe('authorization errors and redirect URIs', () => {
       ['IPv4 literal', `http://127.0.0.1:${listener.port}/cb`, '/cb'],
     ];
     for (const [name, redirectUri, path] of accepted) {
-      const bot = await runBot(authorizationUrl(idp.url, { redirectUri, challenge }));
-      assert.equal(bot.code, 0, `${name}: ${bot.stderr}`);
+      const delivered = await runLoginBot({ authorizationUrl: authorizationUrl(idp.url, { redirectUri, challenge }) });
+      assert.equal(delivered.status, 200, name);
       const callback = listener.requests.at(-1);
       assert.equal(callback.pathname, path, name);
       assert.ok(callback.searchParams.get('code'), name);

@@ -35,8 +35,9 @@ describe('code flow with rotating refresh tokens', () => {
   });
 
   it('signs in and issues id, access and refresh tokens', async () => {
-    const { bot, callback, tokens } = await signIn(idp.url, listener);
-    assert.match(bot.stdout, /^200\n.*Authentication successful/s);
+    const { delivered, callback, tokens } = await signIn(idp.url, listener);
+    assert.equal(delivered.status, 200);
+    assert.match(delivered.body, /Authentication successful/);
     assert.equal(callback.pathname, '/');
     assert.equal(tokens.status, 200, tokens.text);
     assert.equal(tokens.json.token_type, 'Bearer');
