@@ -6,7 +6,8 @@ import { parseArgs } from 'node:util';
 
 import { BotError, describeFailure, runLoginBot } from './lib/login_bot.mjs';
 
-const USAGE = 'usage: node login-bot.mjs <authorizationUrl> [--user demo --password demo] [--deny] [--timeout 20] [--verbose]';
+const USAGE = 'usage: node login-bot.mjs <authorizationUrl> [--user demo --password demo] [--deny]'
+  + ' [--timeout 20] [--verbose]';
 
 function parseCommandLine(argv) {
   const { values, positionals } = parseArgs({

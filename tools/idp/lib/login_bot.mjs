@@ -53,13 +53,14 @@ async function deliverCallback(url, deadline) {
 }
 
 // Signs in through the provider's pages like a browser would and returns the listener's answer.
+// Pass the same `jar` to several calls to act as one browser that keeps its session cookie.
 export async function runLoginBot({
   authorizationUrl, user = 'demo', password = 'demo', deny = false, timeoutMs = 20000, verbose = false,
+  jar = new CookieJar(),
 }) {
   const options = { authorizationUrl, user, password, deny, timeoutMs, verbose };
   const deadline = Date.now() + options.timeoutMs;
   const log = options.verbose ? (line) => console.error(`login-bot: ${line}`) : () => {};
-  const jar = new CookieJar();
   let url = loopbackUrl(options.authorizationUrl);
   const providerOrigin = url.origin;
   let request = { method: 'GET' };

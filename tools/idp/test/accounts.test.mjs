@@ -88,12 +88,15 @@ describe('start-up errors', () => {
         /cannot be combined/],
     ];
     for (const [args, message] of cases) {
-      assert.throws(() => parseOptions(args), (err) => err instanceof UsageError && message.test(err.message), args.join(' '));
+      const expected = (err) => err instanceof UsageError && message.test(err.message);
+      assert.throws(() => parseOptions(args), expected, args.join(' '));
     }
   });
 
   it('reads defaults and flags', () => {
-    const options = parseOptions(['--access-token-ttl', '5', '--rotate-refresh-tokens', 'false', '--issuer', 'http://127.0.0.1:9/']);
+    const options = parseOptions([
+      '--access-token-ttl', '5', '--rotate-refresh-tokens', 'false', '--issuer', 'http://127.0.0.1:9/',
+    ]);
     assert.deepEqual(
       [options.port, options.clientId, options.accessTokenTtl, options.rotateRefreshTokens, options.issuer],
       [8788, 'halcyra-desktop', 5, false, 'http://127.0.0.1:9'],

@@ -1,10 +1,13 @@
 // The authorization-code flow as the app runs it: PKCE S256, loopback redirect, token exchange,
-// userinfo, rotated refresh tokens and revocation.
+// userinfo, session reuse, rotated refresh tokens and revocation.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
+import { CookieJar } from '../lib/cookie_jar.mjs';
+import { runLoginBot } from '../lib/login_bot.mjs';
 import {
-  CLIENT_ID, exchangeCode, jwtPayload, postForm, refresh, signIn, startCallbackListener, startIdp, userinfo,
+  authorizationUrl, CLIENT_ID, exchangeCode, jwtPayload, pkcePair, postForm, refresh, signIn,
+  startCallbackListener, startIdp, userinfo,
 } from '../fixtures/test_fixtures.mjs';
 
 describe('code flow with rotating refresh tokens', () => {
@@ -57,6 +60,17 @@ describe('code flow with rotating refresh tokens', () => {
     );
   });
 
+  it('signs in again from the same browser session without the login form', async () => {
+    const jar = new CookieJar();
+    const { challenge } = pkcePair();
+    const url = () => authorizationUrl(idp.url, { redirectUri: listener.redirectUri, challenge });
+    assert.equal((await runLoginBot({ authorizationUrl: url(), jar })).status, 200);
+    // A wrong password would fail if the form were shown again.
+    const again = await runLoginBot({ authorizationUrl: url(), jar, password: 'wrong' });
+    assert.equal(again.status, 200);
+    assert.ok(listener.requests.at(-1).searchParams.get('code'));
+  });
+
   it('accepts a code once, and only with its verifier and redirect URI', async () => {
     const first = await signIn(idp.url, listener);
     const bad = [
@@ -71,7 +85,7 @@ describe('code flow with rotating refresh tokens', () => {
       const right = await exchangeCode(idp.url, fresh);
       assert.equal(right.status, 200, 'the code stays good for its rightful owner');
     }
-    const reused = await exchangeCode(idp.url, { code: first.code, redirectUri: first.redirectUri, verifier: first.verifier });
+    const reused = await exchangeCode(idp.url, first);
     assert.equal(reused.status, 400);
     assert.equal(reused.json.error, 'invalid_grant');
   });
