@@ -78,7 +78,7 @@ public:
 
     // Replaces an entry's create function (tests, or a host-provided implementation).
     template<typename T>
-    void overrideWith(const Provider<T> &provider, std::function<std::shared_ptr<T>(Ref &)> create)
+    void overrideWith(const Provider<T> &provider, std::type_identity_t<std::function<std::shared_ptr<T>(Ref &)>> create)
     {
         m_overrides.insert(provider.keyFor(), [create](Ref &ref) { return std::shared_ptr<void>(create(ref)); });
     }
