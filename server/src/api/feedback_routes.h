@@ -1,0 +1,24 @@
+#pragma once
+
+#include "auth/authenticator.h"
+#include "http/router.h"
+#include "storage/user_data_store.h"
+
+namespace halcyra::server {
+
+// POST /api/feedback: anonymous or signed in; answers 201.
+class FeedbackRoutes {
+public:
+    static constexpr qsizetype maxMessageLength = 5000;
+
+    FeedbackRoutes(Authenticator &auth, UserDataStore &data);
+    void addTo(Router &router);
+
+private:
+    QCoro::Task<Reply> submit(const ApiRequest &request);
+
+    Authenticator &m_auth;
+    UserDataStore &m_data;
+};
+
+} // namespace halcyra::server

@@ -1,0 +1,95 @@
+#include "api/my_stations_routes.h"
+
+#include "http/json_input.h"
+
+namespace halcyra::server {
+
+namespace {
+
+constexpr qsizetype maxUuidLength = 64;
+constexpr qsizetype maxTextLength = 2048;
+
+// Validates the body against the station keys; the path's id wins over a body id that agrees.
+MyStation stationFromBody(const ApiRequest &request)
+{
+    const QString id = request.param(QStringLiteral("stationuuid"));
+    if (id.size() > maxUuidLength)
+        throw ApiError(400, QStringLiteral("invalid_path"), QStringLiteral("Station id is too long"));
+    const QJsonObject body = json::bodyObject(request);
+    const QString bodyId = json::optionalString(body, QStringLiteral("stationuuid"), maxUuidLength);
+    if (!bodyId.isEmpty() && bodyId != id)
+        throw ApiError(422, QStringLiteral("invalid_field"), QStringLiteral("\"stationuuid\" differs from the address"));
+    MyStation station{
+        .stationuuid = id,
+        .name = json::requiredString(body, QStringLiteral("name"), 300).trimmed(),
+        .url = json::requiredString(body, QStringLiteral("url"), maxTextLength).trimmed(),
+        .urlResolved = json::optionalString(body, QStringLiteral("url_resolved"), maxTextLength).trimmed(),
+        .favicon = json::optionalString(body, QStringLiteral("favicon"), maxTextLength).trimmed(),
+        .homepage = json::optionalString(body, QStringLiteral("homepage"), maxTextLength).trimmed(),
+        .country = json::optionalString(body, QStringLiteral("country"), 100),
+        .countrycode = json::optionalString(body, QStringLiteral("countrycode"), 2),
+        .tags = json::optionalString(body, QStringLiteral("tags"), maxTextLength),
+        .codec = json::optionalString(body, QStringLiteral("codec"), 50),
+        .description = json::optionalString(body, QStringLiteral("description"), 4000),
+        .bitrate = static_cast<int>(json::optionalInteger(body, QStringLiteral("bitrate"), 0, 100000).value_or(0)),
+        .version = {},
+    };
+    json::checkWebAddress(station.url, QStringLiteral("url"), false);
+    json::checkWebAddress(station.urlResolved, QStringLiteral("url_resolved"), true);
+    json::checkWebAddress(station.favicon, QStringLiteral("favicon"), true);
+    json::checkWebAddress(station.homepage, QStringLiteral("homepage"), true);
+    return station;
+}
+
+} // namespace
+
+MyStationsRoutes::MyStationsRoutes(Authenticator &auth, UserDataStore &data)
+    : m_auth(auth)
+    , m_data(data)
+{
+}
+
+void MyStationsRoutes::addTo(Router &router)
+{
+    router.add("GET", QStringLiteral("/api/my-stations"), [this](const ApiRequest &r) { return list(r); });
+    router.add("PUT", QStringLiteral("/api/my-stations/{stationuuid}"), [this](const ApiRequest &r) { return create(r); });
+    router.add("POST", QStringLiteral("/api/my-stations/{stationuuid}"), [this](const ApiRequest &r) { return update(r); });
+    router.add("DELETE", QStringLiteral("/api/my-stations/{stationuuid}"),
+               [this](const ApiRequest &r) { return remove(r); });
+}
+
+QCoro::Task<Reply> MyStationsRoutes::list(const ApiRequest &request)
+{
+    const UserRecord user = co_await m_auth.requireUser(request);
+    QJsonArray array;
+    for (const MyStation &station : m_data.myStations(user.id))
+        array.append(station.toJson());
+    co_return Reply::json(array);
+}
+
+QCoro::Task<Reply> MyStationsRoutes::create(const ApiRequest &request)
+{
+    const UserRecord user = co_await m_auth.requireUser(request);
+    const MyStation station = stationFromBody(request);
+    const bool existed = m_data.myStation(user.id, station.stationuuid).has_value();
+    co_return Reply::json(m_data.putMyStation(user.id, station).toJson(), existed ? 200 : 201);
+}
+
+QCoro::Task<Reply> MyStationsRoutes::update(const ApiRequest &request)
+{
+    const UserRecord user = co_await m_auth.requireUser(request);
+    const auto stored = m_data.updateMyStation(user.id, stationFromBody(request));
+    if (!stored)
+        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("No such station in your list"));
+    co_return Reply::json(stored->toJson());
+}
+
+QCoro::Task<Reply> MyStationsRoutes::remove(const ApiRequest &request)
+{
+    const UserRecord user = co_await m_auth.requireUser(request);
+    if (!m_data.deleteMyStation(user.id, request.param(QStringLiteral("stationuuid"))))
+        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("No such station in your list"));
+    co_return Reply::noContent();
+}
+
+} // namespace halcyra::server

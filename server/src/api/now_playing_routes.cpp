@@ -1,0 +1,59 @@
+#include "api/now_playing_routes.h"
+
+#include "http/json_input.h"
+
+namespace halcyra::server {
+
+namespace {
+
+// Keeps only the known keys, checked; the item itself is stored as given.
+QJsonObject recordFromBody(const ApiRequest &request)
+{
+    const QJsonObject body = json::bodyObject(request);
+    QJsonObject item = json::requiredObject(body, QStringLiteral("item"));
+    const QString type = json::requiredString(item, QStringLiteral("type"), 50);
+    if (type == u"radio")
+        json::requiredObject(item, QStringLiteral("station"));
+    if (type == u"podcast")
+        json::requiredObject(item, QStringLiteral("episode"));
+    return QJsonObject{
+        {QStringLiteral("item"), item},
+        {QStringLiteral("position_seconds"),
+         json::optionalInteger(body, QStringLiteral("position_seconds"), 0, 100LL * 24 * 3600).value_or(0)},
+        {QStringLiteral("is_playing"), json::requiredBool(body, QStringLiteral("is_playing"))},
+        {QStringLiteral("device_id"), json::requiredString(body, QStringLiteral("device_id"), 200)},
+        {QStringLiteral("device_name"), json::optionalString(body, QStringLiteral("device_name"), 200)},
+    };
+}
+
+} // namespace
+
+NowPlayingRoutes::NowPlayingRoutes(Authenticator &auth, UserDataStore &data)
+    : m_auth(auth)
+    , m_data(data)
+{
+}
+
+void NowPlayingRoutes::addTo(Router &router)
+{
+    router.add("PUT", QStringLiteral("/api/podcasts/now-playing"), [this](const ApiRequest &r) { return put(r); },
+               maxBodyBytes);
+    router.add("GET", QStringLiteral("/api/podcasts/now-playing"), [this](const ApiRequest &r) { return get(r); });
+}
+
+QCoro::Task<Reply> NowPlayingRoutes::put(const ApiRequest &request)
+{
+    const UserRecord user = co_await m_auth.requireUser(request);
+    co_return Reply::json(m_data.putNowPlaying(user.id, recordFromBody(request)));
+}
+
+QCoro::Task<Reply> NowPlayingRoutes::get(const ApiRequest &request)
+{
+    const UserRecord user = co_await m_auth.requireUser(request);
+    const std::optional<QJsonObject> record = m_data.nowPlaying(user.id);
+    if (!record)
+        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Nothing is playing"));
+    co_return Reply::json(*record);
+}
+
+} // namespace halcyra::server

@@ -1,0 +1,158 @@
+#include "api/radio_routes.h"
+
+#include "http/json_input.h"
+
+namespace halcyra::server {
+
+namespace {
+
+struct Page {
+    int limit;
+    int offset;
+};
+
+Page pageOf(const ApiRequest &request)
+{
+    return Page{json::queryInteger(request, QStringLiteral("limit"), RadioRoutes::defaultLimit, 0, RadioRoutes::maxLimit),
+                json::queryInteger(request, QStringLiteral("offset"), 0, 0, RadioRoutes::maxOffset)};
+}
+
+QUrlQuery pageQuery(const Page &page)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("limit"), QString::number(page.limit));
+    query.addQueryItem(QStringLiteral("offset"), QString::number(page.offset));
+    return query;
+}
+
+Reply stationList(const QList<StationRecord> &stations)
+{
+    QJsonArray array;
+    for (const StationRecord &station : stations)
+        array.append(station.toJson());
+    return Reply::json(array);
+}
+
+Reply countList(const QList<NamedCount> &counts)
+{
+    QJsonArray array;
+    for (const NamedCount &entry : counts)
+        array.append(QJsonObject{{QStringLiteral("name"), entry.name}, {QStringLiteral("stationcount"), entry.stationCount}});
+    return Reply::json(array);
+}
+
+QString encoded(const QString &segment)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
+} // namespace
+
+RadioRoutes::RadioRoutes(StationStore &stations, DirectoryUpstream *upstream)
+    : m_stations(stations)
+    , m_upstream(upstream)
+{
+}
+
+void RadioRoutes::addTo(Router &router)
+{
+    router.add("GET", QStringLiteral("/api/radio/stations/bytag/{tag}"), [this](const ApiRequest &r) { return byTag(r); });
+    router.add("GET", QStringLiteral("/api/radio/stations/bycountry/{country}"),
+               [this](const ApiRequest &r) { return byCountry(r); });
+    router.add("GET", QStringLiteral("/api/radio/tags"), [this](const ApiRequest &r) { return tags(r); });
+    router.add("GET", QStringLiteral("/api/radio/countries"), [this](const ApiRequest &r) { return countries(r); });
+    router.add("GET", QStringLiteral("/api/radio/stations/topclick/{count}"),
+               [this](const ApiRequest &r) { return top(r, true); });
+    router.add("GET", QStringLiteral("/api/radio/stations/topvote/{count}"),
+               [this](const ApiRequest &r) { return top(r, false); });
+    router.add("GET", QStringLiteral("/api/radio/stations/search"), [this](const ApiRequest &r) { return search(r); });
+    router.add("GET", QStringLiteral("/api/radio/stations/{id}/similar"), [this](const ApiRequest &r) { return similar(r); });
+    router.add("POST", QStringLiteral("/api/radio/station/{id}/click"), [this](const ApiRequest &r) { return click(r); });
+}
+
+QCoro::Task<Reply> RadioRoutes::byTag(const ApiRequest &request)
+{
+    const Page page = pageOf(request);
+    const QString tag = request.param(QStringLiteral("tag"));
+    if (m_upstream)
+        co_return co_await m_upstream->stations(u"/stations/bytag/" + encoded(tag), pageQuery(page));
+    co_return stationList(m_stations.byTag(tag, page.limit, page.offset));
+}
+
+QCoro::Task<Reply> RadioRoutes::byCountry(const ApiRequest &request)
+{
+    const Page page = pageOf(request);
+    const QString country = request.param(QStringLiteral("country"));
+    if (m_upstream)
+        co_return co_await m_upstream->stations(u"/stations/bycountry/" + encoded(country), pageQuery(page));
+    co_return stationList(m_stations.byCountry(country, page.limit, page.offset));
+}
+
+QCoro::Task<Reply> RadioRoutes::tags(const ApiRequest &)
+{
+    if (m_upstream)
+        co_return co_await m_upstream->namedCounts(QStringLiteral("/tags"));
+    co_return countList(m_stations.tags());
+}
+
+QCoro::Task<Reply> RadioRoutes::countries(const ApiRequest &)
+{
+    if (m_upstream)
+        co_return co_await m_upstream->namedCounts(QStringLiteral("/countries"));
+    co_return countList(m_stations.countries());
+}
+
+QCoro::Task<Reply> RadioRoutes::top(const ApiRequest &request, bool byClicks)
+{
+    bool ok = false;
+    const int count = request.param(QStringLiteral("count")).toInt(&ok);
+    if (!ok || count < 1 || count > maxLimit)
+        throw ApiError(400, QStringLiteral("invalid_path"), QStringLiteral("Count must be from 1 to %1").arg(maxLimit));
+    if (m_upstream) {
+        const QString path = (byClicks ? u"/stations/topclick/" : u"/stations/topvote/") + QString::number(count);
+        co_return co_await m_upstream->stations(path, {});
+    }
+    co_return stationList(byClicks ? m_stations.topByClicks(count) : m_stations.topByVotes(count));
+}
+
+QCoro::Task<Reply> RadioRoutes::search(const ApiRequest &request)
+{
+    const Page page = pageOf(request);
+    const QString text = request.queryValue(QStringLiteral("q"));
+    if (text.size() > 200)
+        throw ApiError(400, QStringLiteral("invalid_query"), QStringLiteral("\"q\" is longer than 200 characters"));
+    if (m_upstream) {
+        QUrlQuery query = pageQuery(page);
+        if (!text.trimmed().isEmpty())
+            query.addQueryItem(QStringLiteral("name"), text.trimmed());
+        co_return co_await m_upstream->stations(QStringLiteral("/stations/search"), query);
+    }
+    co_return stationList(m_stations.search(text, page.limit, page.offset));
+}
+
+QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
+{
+    const Page page = pageOf(request);
+    const QString id = request.param(QStringLiteral("id"));
+    if (m_upstream)
+        co_return co_await m_upstream->similar(id, page.limit, page.offset);
+    const auto stations = m_stations.similar(id, page.limit, page.offset);
+    if (!stations)
+        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
+    co_return stationList(*stations);
+}
+
+QCoro::Task<Reply> RadioRoutes::click(const ApiRequest &request)
+{
+    const QString id = request.param(QStringLiteral("id"));
+    if (m_upstream)
+        co_return co_await m_upstream->click(id);
+    const auto clicks = m_stations.registerClick(id);
+    if (!clicks)
+        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
+    co_return Reply::json(QJsonObject{{QStringLiteral("ok"), true},
+                                      {QStringLiteral("stationuuid"), id},
+                                      {QStringLiteral("clickcount"), *clicks}});
+}
+
+} // namespace halcyra::server

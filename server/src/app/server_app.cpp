@@ -1,0 +1,77 @@
+#include "app/server_app.h"
+
+#include <cstdio>
+
+namespace halcyra::server {
+
+namespace {
+
+std::unique_ptr<DirectoryUpstream> makeUpstream(const QUrl &url)
+{
+    return url.isEmpty() ? nullptr : std::make_unique<DirectoryUpstream>(url);
+}
+
+QString hostForUrl(const QHostAddress &address)
+{
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+}
+
+} // namespace
+
+ServerApp::ServerApp(const ServerOptions &options)
+    : m_options(options)
+    , m_database(options.databaseUrl)
+    , m_stations(m_database.handle())
+    , m_users(m_database.handle())
+    , m_userData(m_database.handle())
+    , m_demo(DemoLibrary::load(options.demoDir))
+    , m_identities(options.idpUrl)
+    , m_auth(m_identities, m_users)
+    , m_upstream(makeUpstream(options.directoryUpstream))
+    , m_radioRoutes(m_stations, m_upstream.get())
+    , m_accountRoutes(m_auth, m_users)
+    , m_myStationsRoutes(m_auth, m_userData)
+    , m_feedbackRoutes(m_auth, m_userData)
+    , m_nowPlayingRoutes(m_auth, m_userData)
+    , m_demoRoutes(m_demo)
+    , m_front(m_router)
+{
+    m_database.migrate();
+    m_radioRoutes.addTo(m_router);
+    m_accountRoutes.addTo(m_router);
+    m_myStationsRoutes.addTo(m_router);
+    m_feedbackRoutes.addTo(m_router);
+    m_nowPlayingRoutes.addTo(m_router);
+    m_demoRoutes.addTo(m_router);
+}
+
+bool ServerApp::start()
+{
+    const quint16 port = m_front.listen(m_options.listenAddress, m_options.listenPort);
+    if (port == 0) {
+        std::fprintf(stderr, "halcyra-server: cannot listen on %s:%u\n",
+                     qPrintable(m_options.listenAddress.toString()), m_options.listenPort);
+        return false;
+    }
+    const QString localUrl = QStringLiteral("http://") + hostForUrl(m_options.listenAddress) + u':' + QString::number(port);
+    seedDemoStations(m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl);
+    std::printf("halcyra-server listening on %s\n", qPrintable(localUrl));
+    std::fflush(stdout);
+    return true;
+}
+
+void ServerApp::seedDemoStations(const QString &publicUrl)
+{
+    // First start: the demo stations make up the catalogue. Later starts only
+    // move their addresses to the current public address; an imported catalogue
+    // stays as it is.
+    QList<StationRecord> records;
+    for (const DemoStation &station : m_demo.stations())
+        records << station.record(publicUrl);
+    if (m_stations.count() == 0)
+        m_stations.upsert(records);
+    else
+        m_stations.refreshAddresses(records);
+}
+
+} // namespace halcyra::server

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "api/account_routes.h"
+#include "api/demo_routes.h"
+#include "api/feedback_routes.h"
+#include "api/my_stations_routes.h"
+#include "api/now_playing_routes.h"
+#include "api/radio_routes.h"
+#include "app/server_options.h"
+#include "auth/authenticator.h"
+#include "demo/demo_library.h"
+#include "directory/directory_upstream.h"
+#include "http/http_front.h"
+#include "storage/database.h"
+#include "storage/station_store.h"
+#include "storage/user_data_store.h"
+#include "storage/user_store.h"
+
+#include <memory>
+
+namespace halcyra::server {
+
+// The composition root of the serving process.
+class ServerApp {
+public:
+    // Opens and migrates the database; throws StorageError.
+    explicit ServerApp(const ServerOptions &options);
+
+    // Listens, seeds the demo stations, prints the address on stdout. False on failure.
+    bool start();
+
+private:
+    void seedDemoStations(const QString &publicUrl);
+
+    ServerOptions m_options;
+    Database m_database;
+    StationStore m_stations;
+    UserStore m_users;
+    UserDataStore m_userData;
+    DemoLibrary m_demo;
+    IdentityClient m_identities;
+    Authenticator m_auth;
+    std::unique_ptr<DirectoryUpstream> m_upstream;
+    RadioRoutes m_radioRoutes;
+    AccountRoutes m_accountRoutes;
+    MyStationsRoutes m_myStationsRoutes;
+    FeedbackRoutes m_feedbackRoutes;
+    NowPlayingRoutes m_nowPlayingRoutes;
+    DemoRoutes m_demoRoutes;
+    Router m_router;
+    HttpFront m_front;
+};
+
+} // namespace halcyra::server

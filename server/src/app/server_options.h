@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace halcyra::server {
+
+struct ServerOptions {
+    QString command;            // empty: serve; "import-stations": load a directory file
+    QStringList commandArguments;
+    QHostAddress listenAddress = QHostAddress::LocalHost;
+    quint16 listenPort = 8787;
+    QString dataDir;
+    QString databaseUrl;        // default: sqlite under dataDir
+    QUrl idpUrl;
+    QString publicUrl;          // empty: http://<listen address>
+    QString demoDir;
+    QUrl directoryUpstream;     // empty: local catalogue
+};
+
+// Parses the command line; on a usage error prints it and gives none.
+std::optional<ServerOptions> parseServerOptions(const QStringList &arguments);
+
+} // namespace halcyra::server

@@ -1,0 +1,56 @@
+#include "auth/authenticator.h"
+
+namespace halcyra::server {
+
+namespace {
+
+constexpr qsizetype maxTokenBytes = 8192;
+
+[[noreturn]] void unauthorized(const QString &message)
+{
+    throw ApiError(401, QStringLiteral("unauthorized"), message);
+}
+
+} // namespace
+
+Authenticator::Authenticator(IdentityClient &identities, UserStore &users)
+    : m_identities(identities)
+    , m_users(users)
+{
+}
+
+QByteArray Authenticator::tokenOf(const ApiRequest &request)
+{
+    const QByteArray header = request.header("authorization").trimmed();
+    if (header.size() > 7 && header.first(7).toLower() == "bearer ")
+        return header.mid(7).trimmed();
+    return request.queryValue(QStringLiteral("session")).toUtf8();
+}
+
+QCoro::Task<Identity> Authenticator::requireIdentity(const ApiRequest &request)
+{
+    const QByteArray token = tokenOf(request);
+    if (token.isEmpty())
+        unauthorized(QStringLiteral("Sign-in required"));
+    if (token.size() > maxTokenBytes)
+        unauthorized(QStringLiteral("Token rejected"));
+    const std::optional<Identity> identity = co_await m_identities.identify(token);
+    if (!identity)
+        unauthorized(QStringLiteral("Token rejected"));
+    co_return *identity;
+}
+
+QCoro::Task<UserRecord> Authenticator::requireUser(const ApiRequest &request)
+{
+    const Identity identity = co_await requireIdentity(request);
+    co_return m_users.ensure(identity.subject, identity.preferredUsername);
+}
+
+QCoro::Task<std::optional<UserRecord>> Authenticator::optionalUser(const ApiRequest &request)
+{
+    if (tokenOf(request).isEmpty())
+        co_return std::nullopt;
+    co_return co_await requireUser(request);
+}
+
+} // namespace halcyra::server

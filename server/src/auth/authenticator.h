@@ -1,0 +1,29 @@
+#pragma once
+
+#include "auth/identity_client.h"
+#include "http/api_request.h"
+#include "storage/user_store.h"
+
+namespace halcyra::server {
+
+// Finds the caller of a request: bearer token in "Authorization", or the
+// "session" query parameter for addresses that players open by themselves.
+class Authenticator {
+public:
+    Authenticator(IdentityClient &identities, UserStore &users);
+
+    static QByteArray tokenOf(const ApiRequest &request);
+
+    // Throws ApiError 401 when the token is absent or rejected.
+    QCoro::Task<Identity> requireIdentity(const ApiRequest &request);
+    // The caller's account (created on first use); throws like requireIdentity.
+    QCoro::Task<UserRecord> requireUser(const ApiRequest &request);
+    // None without a token; a token that is present must be valid.
+    QCoro::Task<std::optional<UserRecord>> optionalUser(const ApiRequest &request);
+
+private:
+    IdentityClient &m_identities;
+    UserStore &m_users;
+};
+
+} // namespace halcyra::server

@@ -1,0 +1,136 @@
+#include "directory/directory_upstream.h"
+
+#include "directory/station_record.h"
+
+#include <qcoronetworkreply.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkReply>
+
+#include <memory>
+
+namespace halcyra::server {
+
+namespace {
+
+constexpr int timeoutMs = 10000;
+constexpr qint64 maxReplyBytes = 32LL * 1024 * 1024;
+
+[[noreturn]] void badGateway(const QString &why)
+{
+    throw ApiError(502, QStringLiteral("upstream_failed"), QStringLiteral("Station directory upstream: ") + why);
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+QJsonArray stationArray(const QJsonDocument &document, const QString &excludeUuid = {})
+{
+    if (!document.isArray())
+        badGateway(QStringLiteral("expected a JSON array"));
+    QJsonArray result;
+    for (const QJsonValue &value : document.array()) {
+        const auto record = StationRecord::fromDirectoryJson(value.toObject());
+        if (record && record->stationuuid != excludeUuid)
+            result.append(record->toJson());
+    }
+    return result;
+}
+
+QString segment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace
+
+DirectoryUpstream::DirectoryUpstream(QUrl base, QObject *parent)
+    : QObject(parent)
+    , m_base(std::move(base))
+{
+}
+
+QCoro::Task<QJsonDocument> DirectoryUpstream::fetch(const QString &path, const QUrlQuery &query)
+{
+    QUrl url = m_base;
+    QString basePath = url.path(QUrl::FullyEncoded);
+    if (basePath.endsWith(u'/'))
+        basePath.chop(1);
+    url.setPath(basePath + path, QUrl::TolerantMode);
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json");
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("halcyra-server/1"));
+    request.setTransferTimeout(timeoutMs);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.get(request));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 404)
+        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+        badGateway(QStringLiteral("answered %1").arg(status));
+    const QByteArray body = reply->read(maxReplyBytes + 1);
+    if (body.size() > maxReplyBytes)
+        badGateway(QStringLiteral("reply too large"));
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        badGateway(QStringLiteral("malformed JSON"));
+    co_return document;
+}
+
+QCoro::Task<Reply> DirectoryUpstream::stations(QString path, QUrlQuery query)
+{
+    query.addQueryItem(QStringLiteral("hidebroken"), QStringLiteral("true"));
+    co_return Reply::json(stationArray(co_await fetch(path, query)));
+}
+
+QCoro::Task<Reply> DirectoryUpstream::namedCounts(QString path)
+{
+    const QJsonDocument document = co_await fetch(path, {});
+    if (!document.isArray())
+        badGateway(QStringLiteral("expected a JSON array"));
+    QJsonArray result;
+    for (const QJsonValue &value : document.array()) {
+        const QJsonObject entry = value.toObject();
+        const QJsonValue count = entry.value(QStringLiteral("stationcount"));
+        result.append(QJsonObject{{QStringLiteral("name"), entry.value(QStringLiteral("name")).toString()},
+                                  {QStringLiteral("stationcount"),
+                                   count.isString() ? count.toString().toLongLong() : count.toInteger()}});
+    }
+    co_return Reply::json(result);
+}
+
+QCoro::Task<Reply> DirectoryUpstream::similar(QString stationuuid, int limit, int offset)
+{
+    const QJsonDocument found = co_await fetch(u"/stations/byuuid/" + segment(stationuuid), {});
+    const QJsonArray matches = found.array();
+    if (matches.isEmpty())
+        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
+    const auto station = StationRecord::fromDirectoryJson(matches.first().toObject());
+    const QStringList tags = station ? station->tagList() : QStringList();
+    if (tags.isEmpty())
+        co_return Reply::json(QJsonArray());
+    // One more than asked for, since the station itself is dropped from the page.
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("limit"), QString::number(limit + 1));
+    query.addQueryItem(QStringLiteral("offset"), QString::number(offset));
+    query.addQueryItem(QStringLiteral("order"), QStringLiteral("votes"));
+    query.addQueryItem(QStringLiteral("reverse"), QStringLiteral("true"));
+    query.addQueryItem(QStringLiteral("hidebroken"), QStringLiteral("true"));
+    QJsonArray similar = stationArray(co_await fetch(u"/stations/bytag/" + segment(tags.first()), query), stationuuid);
+    while (similar.size() > limit)
+        similar.removeLast();
+    co_return Reply::json(similar);
+}
+
+QCoro::Task<Reply> DirectoryUpstream::click(QString stationuuid)
+{
+    const QJsonDocument answer = co_await fetch(u"/url/" + segment(stationuuid), {});
+    const QJsonObject object = answer.object();
+    co_return Reply::json(QJsonObject{{QStringLiteral("ok"), object.value(QStringLiteral("ok")).toBool(true)},
+                                      {QStringLiteral("stationuuid"), stationuuid}});
+}
+
+} // namespace halcyra::server

@@ -1,0 +1,84 @@
+#include "directory/station_record.h"
+
+#include <QJsonValue>
+
+namespace halcyra::server {
+
+namespace {
+
+constexpr qsizetype maxTextLength = 4096;
+
+QString text(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString().left(maxTextLength) : QString();
+}
+
+qint64 number(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isDouble()) {
+        const double n = value.toDouble();
+        return n > 0 && n < 1e15 ? static_cast<qint64>(n) : 0;
+    }
+    bool ok = false;
+    const qint64 parsed = value.toString().trimmed().toLongLong(&ok);
+    return ok && parsed > 0 ? parsed : 0;
+}
+
+} // namespace
+
+QJsonObject StationRecord::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("stationuuid"), stationuuid}, {QStringLiteral("name"), name},
+        {QStringLiteral("url"), url},                 {QStringLiteral("url_resolved"), urlResolved},
+        {QStringLiteral("favicon"), favicon},         {QStringLiteral("homepage"), homepage},
+        {QStringLiteral("country"), country},         {QStringLiteral("countrycode"), countrycode},
+        {QStringLiteral("tags"), tags},               {QStringLiteral("codec"), codec},
+        {QStringLiteral("bitrate"), bitrate},         {QStringLiteral("description"), description},
+        {QStringLiteral("language"), language},       {QStringLiteral("votes"), votes},
+        {QStringLiteral("clickcount"), clickcount},
+    };
+}
+
+std::optional<StationRecord> StationRecord::fromDirectoryJson(const QJsonObject &object)
+{
+    StationRecord record;
+    record.stationuuid = text(object, QStringLiteral("stationuuid")).trimmed();
+    if (record.stationuuid.isEmpty() || record.stationuuid.size() > 64)
+        return std::nullopt;
+    record.name = text(object, QStringLiteral("name")).trimmed();
+    record.url = text(object, QStringLiteral("url"));
+    record.urlResolved = text(object, QStringLiteral("url_resolved"));
+    record.homepage = text(object, QStringLiteral("homepage"));
+    record.favicon = text(object, QStringLiteral("favicon"));
+    record.tags = text(object, QStringLiteral("tags"));
+    record.country = text(object, QStringLiteral("country"));
+    record.countrycode = text(object, QStringLiteral("countrycode")).left(8);
+    record.language = text(object, QStringLiteral("language"));
+    record.codec = text(object, QStringLiteral("codec"));
+    record.bitrate = static_cast<int>(qMin<qint64>(number(object, QStringLiteral("bitrate")), 100000));
+    record.votes = number(object, QStringLiteral("votes"));
+    record.clickcount = number(object, QStringLiteral("clickcount"));
+    record.description = text(object, QStringLiteral("description"));
+    return record;
+}
+
+QStringList StationRecord::tagList() const
+{
+    QStringList result;
+    for (const QString &piece : tags.split(u',')) {
+        const QString tag = piece.trimmed().toLower();
+        if (!tag.isEmpty() && tag.size() <= 100 && !result.contains(tag))
+            result << tag;
+    }
+    return result;
+}
+
+QString StationRecord::searchText() const
+{
+    return (name + u' ' + tags).toLower();
+}
+
+} // namespace halcyra::server

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+#include <stdexcept>
+
+class QTcpSocket;
+
+namespace halcyra::server {
+
+// One HTTP request, copied out of Qt's request object so that handlers may
+// finish it asynchronously (the Qt object is reused for the next request).
+struct ApiRequest {
+    QByteArray method;                     // "GET", "POST", ...
+    QString path;                          // percent-decoded path
+    QStringList segments;                  // path segments, each percent-decoded on its own
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QHostAddress remote;
+    QHash<QString, QString> params;        // captures of the matched route
+
+    QByteArray header(const QByteArray &lowerCaseName) const { return headers.value(lowerCaseName); }
+    QString queryValue(const QString &key) const;
+    bool hasQuery(const QString &key) const { return query.hasQueryItem(key); }
+    QString param(const QString &name) const { return params.value(name); }
+};
+
+// A complete answer; or, when `stream` is set, a head after which `stream`
+// takes over the socket (live audio).
+struct Reply {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::function<void(QTcpSocket *)> stream;
+
+    static Reply json(const QJsonObject &object, int status = 200);
+    static Reply json(const QJsonArray &array, int status = 200);
+    static Reply error(int status, const QString &code, const QString &message);
+    static Reply noContent();
+};
+
+// Thrown by handlers; the front turns it into a JSON error reply.
+class ApiError : public std::runtime_error {
+public:
+    ApiError(int status, QString code, QString message);
+    int status() const { return m_status; }
+    const QString &code() const { return m_code; }
+    const QString &message() const { return m_message; }
+
+private:
+    int m_status;
+    QString m_code;
+    QString m_message;
+};
+
+} // namespace halcyra::server

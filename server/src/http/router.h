@@ -1,0 +1,40 @@
+#pragma once
+
+#include "http/api_request.h"
+
+#include <qcorotask.h>
+
+#include <vector>
+
+namespace halcyra::server {
+
+using Handler = std::function<QCoro::Task<Reply>(const ApiRequest &)>;
+
+// Method + path pattern table. A pattern segment "{name}" captures one
+// percent-decoded path segment into ApiRequest::params.
+class Router {
+public:
+    static constexpr qsizetype defaultMaxBodyBytes = 64 * 1024;
+
+    void add(const QByteArray &method, const QString &pattern, Handler handler,
+             qsizetype maxBodyBytes = defaultMaxBodyBytes);
+
+    struct Match {
+        const Handler *handler = nullptr;
+        qsizetype maxBodyBytes = 0;
+        QHash<QString, QString> params;
+        bool pathKnown = false; // some route has this path, perhaps with another method
+    };
+    Match match(const QByteArray &method, const QStringList &segments) const;
+
+private:
+    struct Route {
+        QByteArray method;
+        QStringList pattern;
+        Handler handler;
+        qsizetype maxBodyBytes;
+    };
+    std::vector<Route> m_routes;
+};
+
+} // namespace halcyra::server

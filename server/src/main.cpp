@@ -1,0 +1,35 @@
+#include "app/server_app.h"
+#include "app/signal_watcher.h"
+#include "directory/station_import.h"
+#include "storage/sql.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace halcyra::server;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("halcyra-server"));
+    const std::optional<ServerOptions> options = parseServerOptions(QCoreApplication::arguments());
+    if (!options)
+        return 2;
+    if (options->command == u"import-stations")
+        return runImportStations(options->databaseUrl, options->commandArguments.first());
+
+    SignalWatcher terminationSignals;
+    QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &app, &QCoreApplication::quit);
+    try {
+        ServerApp server(*options);
+        if (!server.start())
+            return 1;
+        const int code = QCoreApplication::exec();
+        std::fprintf(stderr, "halcyra-server: stopped\n");
+        return code;
+    } catch (const StorageError &error) {
+        std::fprintf(stderr, "halcyra-server: %s\n", error.what());
+        return 1;
+    }
+}

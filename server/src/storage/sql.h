@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <stdexcept>
+
+namespace halcyra::server {
+
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Prepares `sql`, binds `values` positionally ("?") and executes it; throws
+// StorageError on failure. Values are always bound, never pasted into SQL.
+QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// Runs `work` inside a transaction, rolled back when it throws.
+template<typename Work>
+void inTransaction(QSqlDatabase &db, Work &&work)
+{
+    if (!db.transaction())
+        throw StorageError("cannot begin transaction");
+    try {
+        work();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw StorageError("cannot commit transaction");
+}
+
+// Text for a LIKE pattern that matches `needle` anywhere, with '!' as escape.
+QString containsPattern(const QString &needle);
+
+} // namespace halcyra::server

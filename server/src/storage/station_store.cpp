@@ -1,0 +1,163 @@
+#include "storage/station_store.h"
+
+#include "storage/sql.h"
+
+namespace halcyra::server {
+
+namespace {
+
+const QString columns = QStringLiteral(
+    "s.stationuuid, s.name, s.url, s.url_resolved, s.homepage, s.favicon, s.tags, s.country, "
+    "s.countrycode, s.language, s.codec, s.bitrate, s.votes, s.clickcount, s.description");
+
+StationRecord readStation(const QSqlQuery &query)
+{
+    return StationRecord{.stationuuid = query.value(0).toString(),
+                         .name = query.value(1).toString(),
+                         .url = query.value(2).toString(),
+                         .urlResolved = query.value(3).toString(),
+                         .homepage = query.value(4).toString(),
+                         .favicon = query.value(5).toString(),
+                         .tags = query.value(6).toString(),
+                         .country = query.value(7).toString(),
+                         .countrycode = query.value(8).toString(),
+                         .language = query.value(9).toString(),
+                         .codec = query.value(10).toString(),
+                         .bitrate = query.value(11).toInt(),
+                         .votes = query.value(12).toLongLong(),
+                         .clickcount = query.value(13).toLongLong(),
+                         .description = query.value(14).toString()};
+}
+
+QList<NamedCount> readCounts(QSqlQuery query)
+{
+    QList<NamedCount> result;
+    while (query.next())
+        result << NamedCount{.name = query.value(0).toString(), .stationCount = query.value(1).toLongLong()};
+    return result;
+}
+
+} // namespace
+
+StationStore::StationStore(QSqlDatabase &db)
+    : m_db(db)
+{
+}
+
+void StationStore::upsert(const QList<StationRecord> &records)
+{
+    inTransaction(m_db, [&] {
+        for (const StationRecord &r : records) {
+            runSql(m_db,
+                   QStringLiteral(
+                       "INSERT INTO stations (stationuuid, name, url, url_resolved, homepage, favicon, tags, country, "
+                       "countrycode, language, codec, bitrate, votes, clickcount, description, search_text) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (stationuuid) DO UPDATE SET "
+                       "name = excluded.name, url = excluded.url, url_resolved = excluded.url_resolved, "
+                       "homepage = excluded.homepage, favicon = excluded.favicon, tags = excluded.tags, "
+                       "country = excluded.country, countrycode = excluded.countrycode, language = excluded.language, "
+                       "codec = excluded.codec, bitrate = excluded.bitrate, votes = excluded.votes, "
+                       "clickcount = excluded.clickcount, description = excluded.description, "
+                       "search_text = excluded.search_text"),
+                   {r.stationuuid, r.name, r.url, r.urlResolved, r.homepage, r.favicon, r.tags, r.country,
+                    r.countrycode, r.language, r.codec, r.bitrate, r.votes, r.clickcount, r.description,
+                    r.searchText()});
+            runSql(m_db, QStringLiteral("DELETE FROM station_tags WHERE stationuuid = ?"), {r.stationuuid});
+            for (const QString &tag : r.tagList())
+                runSql(m_db, QStringLiteral("INSERT INTO station_tags (stationuuid, tag) VALUES (?, ?)"),
+                       {r.stationuuid, tag});
+        }
+    });
+}
+
+qint64 StationStore::count()
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("SELECT COUNT(*) FROM stations"));
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+void StationStore::refreshAddresses(const QList<StationRecord> &records)
+{
+    inTransaction(m_db, [&] {
+        for (const StationRecord &r : records)
+            runSql(m_db, QStringLiteral("UPDATE stations SET url = ?, url_resolved = ?, homepage = ?, favicon = ? "
+                                        "WHERE stationuuid = ?"),
+                   {r.url, r.urlResolved, r.homepage, r.favicon, r.stationuuid});
+    });
+}
+
+QList<StationRecord> StationStore::select(const QString &tail, const QVariantList &values)
+{
+    QSqlQuery query = runSql(m_db, u"SELECT " + columns + u" FROM stations s " + tail, values);
+    QList<StationRecord> result;
+    while (query.next())
+        result << readStation(query);
+    return result;
+}
+
+QList<StationRecord> StationStore::byTag(const QString &tag, int limit, int offset)
+{
+    return select(QStringLiteral("JOIN station_tags t ON t.stationuuid = s.stationuuid WHERE t.tag = ? "
+                                 "ORDER BY s.name, s.stationuuid LIMIT ? OFFSET ?"),
+                  {tag.trimmed().toLower(), limit, offset});
+}
+
+QList<StationRecord> StationStore::byCountry(const QString &country, int limit, int offset)
+{
+    return select(QStringLiteral("WHERE LOWER(s.country) = LOWER(?) ORDER BY s.name, s.stationuuid LIMIT ? OFFSET ?"),
+                  {country.trimmed(), limit, offset});
+}
+
+QList<StationRecord> StationStore::topByClicks(int limit)
+{
+    return select(QStringLiteral("ORDER BY s.clickcount DESC, s.name, s.stationuuid LIMIT ?"), {limit});
+}
+
+QList<StationRecord> StationStore::topByVotes(int limit)
+{
+    return select(QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ?"), {limit});
+}
+
+QList<StationRecord> StationStore::search(const QString &text, int limit, int offset)
+{
+    const QString needle = text.trimmed().toLower();
+    if (needle.isEmpty())
+        return select(QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?"), {limit, offset});
+    return select(QStringLiteral("WHERE s.search_text LIKE ? ESCAPE '!' "
+                                 "ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?"),
+                  {containsPattern(needle), limit, offset});
+}
+
+std::optional<QList<StationRecord>> StationStore::similar(const QString &stationuuid, int limit, int offset)
+{
+    QSqlQuery exists = runSql(m_db, QStringLiteral("SELECT 1 FROM stations WHERE stationuuid = ?"), {stationuuid});
+    if (!exists.next())
+        return std::nullopt;
+    return select(QStringLiteral("JOIN (SELECT t.stationuuid, COUNT(*) AS shared FROM station_tags t "
+                                 "WHERE t.tag IN (SELECT tag FROM station_tags WHERE stationuuid = ?) "
+                                 "AND t.stationuuid <> ? GROUP BY t.stationuuid) m ON m.stationuuid = s.stationuuid "
+                                 "ORDER BY m.shared DESC, s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?"),
+                  {stationuuid, stationuuid, limit, offset});
+}
+
+QList<NamedCount> StationStore::tags()
+{
+    return readCounts(runSql(m_db, QStringLiteral("SELECT tag, COUNT(*) FROM station_tags GROUP BY tag ORDER BY tag")));
+}
+
+QList<NamedCount> StationStore::countries()
+{
+    return readCounts(runSql(m_db, QStringLiteral("SELECT country, COUNT(*) FROM stations WHERE country <> '' "
+                                                  "GROUP BY country ORDER BY country")));
+}
+
+std::optional<qint64> StationStore::registerClick(const QString &stationuuid)
+{
+    runSql(m_db, QStringLiteral("UPDATE stations SET clickcount = clickcount + 1 WHERE stationuuid = ?"), {stationuuid});
+    QSqlQuery query = runSql(m_db, QStringLiteral("SELECT clickcount FROM stations WHERE stationuuid = ?"), {stationuuid});
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+} // namespace halcyra::server

@@ -1,0 +1,43 @@
+#include "storage/user_store.h"
+
+#include "storage/sql.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace halcyra::server {
+
+UserStore::UserStore(QSqlDatabase &db)
+    : m_db(db)
+{
+}
+
+std::optional<UserRecord> UserStore::findBySubject(const QString &subject)
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("SELECT id, subject, username FROM users WHERE subject = ?"), {subject});
+    if (!query.next())
+        return std::nullopt;
+    return UserRecord{.id = query.value(0).toString(),
+                      .subject = query.value(1).toString(),
+                      .username = query.value(2).toString()};
+}
+
+std::optional<UserRecord> UserStore::create(const QString &subject, const QString &username)
+{
+    if (findBySubject(subject))
+        return std::nullopt;
+    UserRecord user{.id = QUuid::createUuid().toString(QUuid::WithoutBraces), .subject = subject, .username = username};
+    runSql(m_db, QStringLiteral("INSERT INTO users (id, subject, username, created_at) VALUES (?, ?, ?, ?)"),
+           {user.id, user.subject, username.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(username),
+            QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    return user;
+}
+
+UserRecord UserStore::ensure(const QString &subject, const QString &username)
+{
+    if (auto existing = findBySubject(subject))
+        return *existing;
+    return *create(subject, username);
+}
+
+} // namespace halcyra::server
