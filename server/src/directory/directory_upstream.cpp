@@ -67,7 +67,7 @@ QCoro::Task<QJsonDocument> DirectoryUpstream::fetch(const QString &path, const Q
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.get(request));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 404)
-        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
+        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Not found in the upstream directory"));
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
         badGateway(QStringLiteral("answered %1").arg(status));
     const QByteArray body = reply->read(maxReplyBytes + 1);

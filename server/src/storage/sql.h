@@ -17,6 +17,7 @@ public:
 
 // Prepares `sql`, binds `values` positionally ("?") and executes it; throws
 // StorageError on failure. Values are always bound, never pasted into SQL.
+// A null QString binds as "", an invalid QVariant as NULL.
 QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // Runs `work` inside a transaction, rolled back when it throws.

@@ -138,7 +138,7 @@ QString UserDataStore::addFeedback(const FeedbackEntry &e)
     runSql(m_db,
            QStringLiteral("INSERT INTO feedback (id, user_id, message, contact, app_version, platform, device_info, "
                           "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-           {id, e.userId.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(e.userId), e.message, e.contact, e.appVersion, e.platform,
+           {id, e.userId.isEmpty() ? QVariant() : QVariant(e.userId), e.message, e.contact, e.appVersion, e.platform,
             e.deviceInfo, nowUtc()});
     return id;
 }

@@ -28,7 +28,7 @@ std::optional<UserRecord> UserStore::create(const QString &subject, const QStrin
         return std::nullopt;
     UserRecord user{.id = QUuid::createUuid().toString(QUuid::WithoutBraces), .subject = subject, .username = username};
     runSql(m_db, QStringLiteral("INSERT INTO users (id, subject, username, created_at) VALUES (?, ?, ?, ?)"),
-           {user.id, user.subject, username.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(username),
+           {user.id, user.subject, username.isEmpty() ? QVariant() : QVariant(username),
             QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
     return user;
 }

@@ -1,0 +1,105 @@
+// Request handling shared by every endpoint: size limits, content types, the
+// request log's redaction, the token cache and an unreachable identity provider.
+#include "server_backends.h"
+#include "test_http.h"
+
+#include <QTest>
+
+class ServerHttpFrontTest : public QObject {
+    Q_OBJECT
+
+private:
+    ServerBackends m_backends;
+
+    QUrl url(const QString &path)
+    {
+        QFETCH(QString, backend);
+        return m_backends.server(backend).url(path);
+    }
+
+    static void addBackendRows()
+    {
+        QTest::addColumn<QString>("backend");
+        for (const QString &backend : ServerBackends::names())
+            QTest::newRow(qPrintable(backend)) << backend;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_backends.start(), qPrintable(m_backends.error())); }
+    void cleanupTestCase() { QVERIFY(m_backends.stop()); }
+
+    void rejectsBadBodies_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const QByteArray huge = "{\"message\":\"" + QByteArray(70 * 1024, 'x') + "\"}";
+        const QList<std::tuple<const char *, QByteArray, const char *, QByteArray, QByteArray, int>> cases{
+            {"feedback body over the limit", "POST", "/api/feedback", "application/json", huge, 413},
+            {"user station body over the limit", "PUT", "/api/my-stations/x", "application/json", huge, 413},
+            {"form instead of JSON", "POST", "/api/feedback", "application/x-www-form-urlencoded", "message=hi", 415},
+            {"binary garbage", "POST", "/api/feedback", "application/json", QByteArray("\x00\xff\xfe{", 4), 400},
+            {"JSON number", "POST", "/api/feedback", "application/json", "42", 400},
+            {"deeply nested", "POST", "/api/feedback", "application/json", QByteArray(5000, '[') , 400},
+        };
+        for (const QString &backend : ServerBackends::names()) {
+            for (const auto &[name, method, path, type, body, status] : cases)
+                QTest::addRow("%s: %s", qPrintable(backend), name)
+                    << backend << method << QString::fromLatin1(path) << type << body << status;
+        }
+    }
+    void rejectsBadBodies()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        const HttpResult reply = TestHttp::send(method, url(path), body,
+                                                {{"Content-Type", contentType},
+                                                 {"Authorization", QByteArray("Bearer ") + ServerBackends::alice}});
+        QCOMPARE(reply.status, status);
+        QVERIFY(reply.isJsonError());
+        // The server is still there.
+        QCOMPARE(TestHttp::get(url(QStringLiteral("/api/radio/tags"))).status, 200);
+    }
+
+    void logRedactsTokens_data() { addBackendRows(); }
+    void logRedactsTokens()
+    {
+        QFETCH(QString, backend);
+        QCOMPARE(TestHttp::get(url(u"/api/my-stations?session=" + QString::fromLatin1(ServerBackends::bob))).status, 200);
+        QCOMPARE(TestHttp::get(url(QStringLiteral("/api/my-stations")), ServerBackends::bob).status, 200);
+        const QString log = m_backends.server(backend).log();
+        QVERIFY2(log.contains(QStringLiteral("method=GET path=/api/my-stations?session=REDACTED status=200")), qPrintable(log));
+        QVERIFY(!log.contains(QString::fromLatin1(ServerBackends::bob)));
+    }
+
+    void tokenAnswersAreCached_data() { addBackendRows(); }
+    void tokenAnswersAreCached()
+    {
+        const int before = m_backends.idp().userinfoCalls();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(TestHttp::get(url(QStringLiteral("/api/my-stations")), ServerBackends::noUsername).status, 200);
+        QCOMPARE(m_backends.idp().userinfoCalls() - before, 1);
+    }
+
+    void unreachableIdentityProvider()
+    {
+        ServerProcess server;
+        // Port 1 on loopback: nothing listens there, the connection is refused at once.
+        QVERIFY(server.start({QStringLiteral("--database"), QStringLiteral("sqlite:") + server.scratchDir() + QStringLiteral("/db.sqlite"),
+                              QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:1")}));
+        const HttpResult reply = TestHttp::get(server.url(QStringLiteral("/api/my-stations")), ServerBackends::alice);
+        QCOMPARE(reply.status, 503);
+        QVERIFY(reply.isJsonError());
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations"))).status, 401);
+        QVERIFY(server.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerHttpFrontTest)
+#include "server_http_front_test.moc"

@@ -1,0 +1,109 @@
+// Pure parts of the server: ICY framing, route matching, log redaction.
+#include "demo/icy_framer.h"
+#include "http/request_log.h"
+#include "http/router.h"
+
+#include <QTest>
+
+using namespace halcyra::server;
+
+class ServerUnitsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void icyFraming_data()
+    {
+        QTest::addColumn<int>("metaint");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QByteArray>("audio");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray block = QByteArray(1, char(2)) + "StreamTitle='Ab';" + QByteArray(32 - 17, '\0');
+        QTest::newRow("short audio: no block yet") << 4 << QStringLiteral("Ab") << QByteArray("xyz") << QByteArray("xyz");
+        QTest::newRow("title in the first block, then empty blocks")
+            << 2 << QStringLiteral("Ab") << QByteArray("aabbcc") << QByteArray("aa" + block + "bb" + QByteArray(1, '\0') + "cc" + QByteArray(1, '\0'));
+        const QByteArray quoted = IcyFramer::metadataBlock(QStringLiteral("It's"));
+        QTest::newRow("quote cannot end the value")
+            << 1 << QStringLiteral("It's") << QByteArray("a") << QByteArray("a" + quoted);
+    }
+    void icyFraming()
+    {
+        QFETCH(int, metaint);
+        QFETCH(QString, title);
+        QFETCH(QByteArray, audio);
+        QFETCH(QByteArray, expected);
+        IcyFramer framer(metaint);
+        framer.setTitle(title);
+        QCOMPARE(framer.frame(audio), expected);
+    }
+
+    void metadataBlockIsPaddedToSixteen()
+    {
+        const QByteArray block = IcyFramer::metadataBlock(QStringLiteral("It's"));
+        QCOMPARE((block.size() - 1) % 16, 0);
+        QCOMPARE(int(block.at(0)) * 16, block.size() - 1);
+        QVERIFY(!block.contains("It's"));
+        QVERIFY(block.contains("StreamTitle='It\xe2\x80\x99s';"));
+    }
+
+    void titleChangeGoesIntoTheNextBlock()
+    {
+        IcyFramer framer(2);
+        framer.setTitle(QStringLiteral("A"));
+        QByteArray out = framer.frame("xx");
+        framer.setTitle(QStringLiteral("B"));
+        out += framer.frame("yy");
+        QVERIFY(out.contains("StreamTitle='A';"));
+        QVERIFY(out.contains("StreamTitle='B';"));
+        QVERIFY(out.indexOf("'A'") < out.indexOf("'B'"));
+    }
+
+    void routeMatching_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QStringList>("segments");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<bool>("pathKnown");
+        QTest::addColumn<QString>("captured");
+        QTest::newRow("literal") << QByteArray("GET") << QStringLiteral("api/radio/tags").split(u'/') << true << true << QString();
+        QTest::newRow("capture with slash inside")
+            << QByteArray("GET") << (QStringLiteral("api/radio/stations/bytag").split(u'/') << QStringLiteral("rock/pop")) << true << true << QStringLiteral("rock/pop");
+        QTest::newRow("other method") << QByteArray("POST") << QStringLiteral("api/radio/tags").split(u'/') << false << true << QString();
+        QTest::newRow("empty capture") << QByteArray("GET") << QStringLiteral("api/radio/stations/bytag/").split(u'/') << false << false << QString();
+        QTest::newRow("longer path") << QByteArray("GET") << QStringLiteral("api/radio/tags/x").split(u'/') << false << false << QString();
+    }
+    void routeMatching()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QStringList, segments);
+        QFETCH(bool, handled);
+        QFETCH(bool, pathKnown);
+        QFETCH(QString, captured);
+        Router router;
+        const Handler none = [](const ApiRequest &) -> QCoro::Task<Reply> { co_return Reply::noContent(); };
+        router.add("GET", QStringLiteral("/api/radio/tags"), none);
+        router.add("GET", QStringLiteral("/api/radio/stations/bytag/{tag}"), none);
+        const Router::Match match = router.match(method, segments);
+        QCOMPARE(match.handler != nullptr, handled);
+        QCOMPARE(match.pathKnown, pathKnown);
+        QCOMPARE(match.params.value(QStringLiteral("tag")), captured);
+    }
+
+    void redaction_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("session") << QStringLiteral("url=a&session=secret") << QStringLiteral("url=a&session=REDACTED");
+        QTest::newRow("any case") << QStringLiteral("Session=secret") << QStringLiteral("Session=REDACTED");
+        QTest::newRow("access_token") << QStringLiteral("access_token=x&q=jazz") << QStringLiteral("access_token=REDACTED&q=jazz");
+        QTest::newRow("nothing secret") << QStringLiteral("limit=5") << QStringLiteral("limit=5");
+    }
+    void redaction()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        QCOMPARE(redactedQuery(QUrlQuery(query)), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerUnitsTest)
+#include "server_units_test.moc"
