@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QPointer>
 
 #include <coroutine>
 #include <memory>
@@ -16,7 +15,25 @@ namespace halcyra {
 template<typename Object, typename Signal>
 class SignalAwaiter {
 public:
-    SignalAwaiter(Object *object, Signal signal) : m_object(object), m_signal(signal) { }
+    // Listens from construction, so an emission before the co_await is not lost.
+    SignalAwaiter(Object *object, Signal signal)
+        : m_state(std::make_shared<State>())
+    {
+        if (!object) {
+            m_state->fired = true;
+            return;
+        }
+        std::weak_ptr<State> weak = m_state;
+        m_state->connection = QObject::connect(object, signal, QCoreApplication::instance(), [weak](auto &&...) {
+            auto state = weak.lock();
+            if (!state || state->fired)
+                return;
+            state->fired = true;
+            QObject::disconnect(state->connection);
+            if (state->handle)
+                scheduleResume(weak);
+        });
+    }
     SignalAwaiter(SignalAwaiter &&) noexcept = default;
     SignalAwaiter(const SignalAwaiter &) = delete;
     SignalAwaiter &operator=(const SignalAwaiter &) = delete;
@@ -28,25 +45,8 @@ public:
         }
     }
 
-    bool await_ready() const noexcept { return m_object == nullptr; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        m_state = std::make_shared<State>();
-        m_state->handle = handle;
-        std::weak_ptr<State> weak = m_state;
-        m_state->connection = QObject::connect(m_object, m_signal, QCoreApplication::instance(), [weak](auto &&...) {
-            auto state = weak.lock();
-            if (!state || state->fired)
-                return;
-            state->fired = true;
-            QObject::disconnect(state->connection);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [weak] {
-                auto s = weak.lock();
-                if (s && !s->cancelled)
-                    s->handle.resume();
-            }, Qt::QueuedConnection);
-        });
-    }
+    bool await_ready() const noexcept { return m_state->fired; }
+    void await_suspend(std::coroutine_handle<> handle) { m_state->handle = handle; }
     void await_resume() const noexcept { }
 
 private:
@@ -56,8 +56,16 @@ private:
         bool fired = false;
         bool cancelled = false;
     };
-    QPointer<Object> m_object;
-    Signal m_signal;
+
+    static void scheduleResume(std::weak_ptr<State> weak)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [weak] {
+            auto state = weak.lock();
+            if (state && !state->cancelled)
+                state->handle.resume();
+        }, Qt::QueuedConnection);
+    }
+
     std::shared_ptr<State> m_state;
 };
 

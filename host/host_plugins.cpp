@@ -1,0 +1,64 @@
+#include "host_plugins.h"
+
+#include "plugins/desktop_services.h"
+#include "plugins/keychain_store.h"
+#include "plugins/quick_file_picker.h"
+#include "plugins/settings_preferences.h"
+#include "plugins/sqlite_database.h"
+
+#include "core/errors.h"
+#include "platform/crash_reporter.h"
+#include "platform/platform.h"
+
+#include <QDir>
+
+namespace halcyra::host {
+
+namespace {
+void nothingToSetUp(Platform &)
+{
+}
+} // namespace
+
+QList<PluginRegistration> nativePlugins()
+{
+    return {
+        // Registered for completeness: nothing in the app starts a media session.
+        {QStringLiteral("media session"), nothingToSetUp},
+        // PulseAudio and PipeWire need no per-app audio session.
+        {QStringLiteral("audio session"), nothingToSetUp},
+        {QStringLiteral("network connectivity"),
+         [](Platform &p) { p.setConnectivity(std::make_unique<SystemConnectivity>()); }},
+        {QStringLiteral("file picker"), [](Platform &p) { p.setFilePicker(std::make_unique<QuickFilePicker>()); }},
+        // Sign-in needs only the URL launcher and a loopback listener of the app's own.
+        {QStringLiteral("OAuth authorisation"), nothingToSetUp},
+        {QStringLiteral("secure storage"), [](Platform &p) { p.setSecureStore(std::make_unique<KeychainStore>()); }},
+        {QStringLiteral("audio player"),
+         [](Platform &) {
+             throw StateError(QStringLiteral("the libmpv audio player is not part of this build yet"));
+         }},
+        {QStringLiteral("network interface information"),
+         [](Platform &p) { p.setNetworkInterfaces(std::make_unique<SystemNetworkInterfaces>()); }},
+        {QStringLiteral("application package information"),
+         [](Platform &p) {
+             p.setPackageInfo({QStringLiteral("Halcyra Radio"), QStringLiteral(HALCYRA_VERSION),
+                               QStringLiteral(HALCYRA_BUILD_NUMBER), QStringLiteral(HALCYRA_REVISION),
+                               QStringLiteral(HALCYRA_BUILD_DATE)});
+         }},
+        {QStringLiteral("crash and error reporting"),
+         [](Platform &p) {
+             const QString reports = QDir(p.directories().dataDir()).filePath(QStringLiteral("crash-reports"));
+             p.setCrashReporter(std::make_unique<FileCrashReporter>(reports, &p.http()));
+         }},
+        {QStringLiteral("key-value preferences"),
+         [](Platform &p) { p.setPreferences(std::make_unique<SettingsPreferences>()); }},
+        {QStringLiteral("embedded SQL database"),
+         [](Platform &p) {
+             const QString dataDir = p.directories().dataDir();
+             p.setDatabaseOpener([dataDir](const QString &name) { return openSqliteDatabase(dataDir, name); });
+         }},
+        {QStringLiteral("URL launcher"), [](Platform &p) { p.setUrlLauncher(std::make_unique<DesktopUrlLauncher>()); }},
+    };
+}
+
+} // namespace halcyra::host

@@ -1,0 +1,27 @@
+// Halcyra Radio desktop host: sets up the platform services and runs the app in its window.
+
+#include "host_plugins.h"
+#include "plugins/desktop_services.h"
+
+#include "main/entry.h"
+#include "platform/network_http_client.h"
+#include "platform/platform.h"
+
+#include <QGuiApplication>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Halcyra Radio"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Halcyra"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(HALCYRA_VERSION));
+    QGuiApplication application(argc, argv);
+    // Closing the last window ends the program.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    halcyra::Platform platform;
+    // The app-side services that every plug-in may rely on.
+    platform.setHttp(std::make_unique<halcyra::NetworkHttpClient>());
+    platform.setDirectories(std::make_unique<halcyra::host::StandardDirectories>());
+    halcyra::registerPlugins(platform, halcyra::host::nativePlugins());
+    return halcyra::runApplication(platform);
+}

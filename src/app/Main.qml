@@ -1,0 +1,51 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Halcyra
+
+// The application frame: one window, one navigator, one notice area.
+ApplicationWindow {
+    id: root
+
+    property alias navigator: navigator
+    property alias notices: notices
+
+    // Opens a named route; unknown names are ignored.
+    function openRoute(route: string) {
+        const screen = Routes.screenFor(route)
+        if (screen.toString() !== "")
+            navigator.push(screen.toString())
+    }
+
+    width: 1100
+    height: 720
+    minimumWidth: 480
+    minimumHeight: 360
+    visible: true
+    title: "Halcyra Radio"
+    locale: Qt.locale("en_US")
+    color: Theme.background
+    palette.window: Theme.background
+    palette.windowText: Theme.text
+    palette.base: Theme.surface
+    palette.text: Theme.text
+    palette.buttonText: Theme.text
+    palette.highlight: Theme.accent
+
+    Behavior on color {
+        ColorAnimation { duration: Theme.changeAnimationMs }
+    }
+
+    StackView {
+        id: navigator
+        objectName: "navigator"
+        anchors.fill: parent
+        // StackView takes an address as text.
+        initialItem: Routes.home.toString()
+    }
+
+    NoticeArea {
+        id: notices
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,46 @@
+#include "bootstrap.h"
+
+#include "startup_hooks.h"
+
+#include "core/errors.h"
+#include "core/logging.h"
+#include "core/registry.h"
+#include "platform/platform.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
+extern void qml_register_types_Halcyra();
+
+namespace halcyra {
+
+int Bootstrap::run(Platform &platform)
+{
+    Registry registry(platform);
+    Registry::setInstance(&registry);
+    qml_register_types_Halcyra();
+
+    QQmlApplicationEngine engine;
+    // Qt 6.4 cannot load a module by name: our module lives under qrc:/Halcyra.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&platform](const QList<QQmlError> &warnings) {
+        for (const auto &warning : warnings) {
+            qCWarning(lcApp).noquote() << warning.toString();
+            try {
+                platform.crashReporter().captureMessage(redactSecrets(warning.toString()));
+            } catch (const StateError &) {
+            }
+        }
+    });
+    // The start-up work begins as the frame is first inserted; nothing waits for it.
+    runStartupHooksOnce(registry);
+    engine.load(QUrl(QStringLiteral("qrc:/Halcyra/app/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    const int result = QGuiApplication::exec();
+    Registry::setInstance(nullptr);
+    return result;
+}
+
+} // namespace halcyra

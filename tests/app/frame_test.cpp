@@ -1,0 +1,112 @@
+#include "core/registry.h"
+#include "main/startup_hooks.h"
+#include "theme/theme_mode.h"
+
+#include "fake_platform.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+extern void qml_register_types_Halcyra();
+
+using namespace halcyra;
+
+// Loads the real frame on the offscreen platform and drives it like a user would.
+class FrameTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { qml_register_types_Halcyra(); }
+
+    void init()
+    {
+        fake = std::make_unique<test::FakePlatform>();
+        registry = std::make_unique<Registry>(fake->platform);
+        Registry::setInstance(registry.get());
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(engine.get(), &QQmlApplicationEngine::warnings, engine.get(),
+                         [this](const QList<QQmlError> &list) {
+                             for (const auto &w : list)
+                                 warnings.append(w.toString());
+                         });
+        engine->load(QUrl(QStringLiteral("qrc:/Halcyra/app/Main.qml")));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        QVERIFY(window);
+    }
+
+    void cleanup()
+    {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+        warnings.clear();
+        engine.reset();
+        registry.reset();
+        fake.reset();
+    }
+
+    void windowHasTitleAndHome()
+    {
+        QCOMPARE(window->title(), QStringLiteral("Halcyra Radio"));
+        QVERIFY(window->width() >= 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(currentScreenName(), QStringLiteral("HomeScreen"));
+        // A picture of the frame for people to look at.
+        const QImage shot = window->grabWindow();
+        QVERIFY(!shot.isNull());
+        shot.save(QStringLiteral(QT_TESTCASE_BUILDDIR "/frame.png"));
+    }
+
+    void everyNamedRouteOpensItsScreen_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("screen");
+        QTest::addRow("about") << QStringLiteral("/about") << QStringLiteral("AboutScreen");
+        QTest::addRow("podcasts") << QStringLiteral("/podcasts") << QStringLiteral("PodcastsScreen");
+        QTest::addRow("recordings") << QStringLiteral("/recordings") << QStringLiteral("RecordingsScreen");
+        QTest::addRow("settings") << QStringLiteral("/settings") << QStringLiteral("SettingsScreen");
+    }
+    void everyNamedRouteOpensItsScreen()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, screen);
+        QMetaObject::invokeMethod(window, "openRoute", Q_ARG(QString, route));
+        QTRY_COMPARE(currentScreenName(), screen);
+        QCOMPARE(navigator()->property("depth").toInt(), 2);
+    }
+
+    void unknownRouteIsIgnored()
+    {
+        QMetaObject::invokeMethod(window, "openRoute", Q_ARG(QString, QStringLiteral("/nowhere")));
+        QCOMPARE(navigator()->property("depth").toInt(), 1);
+    }
+
+    void themeModeSwitchesColours()
+    {
+        registry->read(themeModeProvider)->setMode(ThemeMode::Light);
+        const QColor light = window->color();
+        registry->read(themeModeProvider)->setMode(ThemeMode::Dark);
+        // The change animates over 200 ms, then settles on the dark background.
+        QTRY_VERIFY(window->color().lightness() < 100);
+        QVERIFY(light.lightness() > 150);
+    }
+
+private:
+    QObject *navigator() const { return window->findChild<QObject *>(QStringLiteral("navigator")); }
+    QString currentScreenName() const
+    {
+        auto *item = navigator()->property("currentItem").value<QQuickItem *>();
+        return item ? item->objectName() : QString();
+    }
+
+    std::unique_ptr<test::FakePlatform> fake;
+    std::unique_ptr<Registry> registry;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    QStringList warnings;
+};
+
+QTEST_MAIN(FrameTest)
+#include "frame_test.moc"
