@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Station search throughput of the release halcyra-server on loopback.
+# Builds a 20,000-station catalogue, imports it into a fresh SQLite database,
+# starts the server on a free port and runs wrk for 10 s against the search.
+# usage: bench/server/search_bench.sh [QUERY]
+#   env: BUILD_DIR (default build/h-server-release), STATIONS, CONNECTIONS, DURATION,
+#        NO_BUILD=1 to use the binary as it is
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${BUILD_DIR:-$root/build/h-server-release}"
+stations="${STATIONS:-20000}"
+connections="${CONNECTIONS:-16}"
+duration="${DURATION:-10s}"
+query="${1:-jazz}"
+
+command -v wrk >/dev/null || { echo "wrk is missing: scripts/install-deps" >&2; exit 1; }
+if [ -z "${NO_BUILD:-}" ]; then
+  [ -f "$build/build.ninja" ] || cmake --preset release -B "$build" >/dev/null
+  cmake --build "$build" --target halcyra-server >/dev/null
+fi
+server="$build/server/halcyra-server"
+
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A catalogue in the radio-browser station format; names and tags from small word lists.
+awk -v n="$stations" 'BEGIN {
+  split("Smooth Jazz Rock Classic Radio Beats Lounge Metro City Blue Night Sunny Coast Deep House Folk Talk News Soul Indie Retro", words, " ")
+  split("jazz,rock,pop,news,talk,classical,lounge,chill,house,techno,folk,indie,soul,blues,80s,90s,oldies,country,ambient,hits", tags, ",")
+  split("Germany France Austria Spain Italy Netherlands Poland Sweden Norway Denmark", countries, " ")
+  srand(42)
+  printf "["
+  for (i = 1; i <= n; i++) {
+    name = words[int(rand() * 20) + 1] " " words[int(rand() * 20) + 1] " " i
+    t = tags[int(rand() * 20) + 1] "," tags[int(rand() * 20) + 1] "," tags[int(rand() * 20) + 1]
+    printf "%s{\"stationuuid\":\"bench-%06d\",\"name\":\"%s\",\"url\":\"http://radio.invalid/%d\",\"url_resolved\":\"\",", (i > 1 ? "," : ""), i, name, i
+    printf "\"homepage\":\"\",\"favicon\":\"\",\"tags\":\"%s\",\"country\":\"%s\",\"countrycode\":\"XX\",", t, countries[int(rand() * 10) + 1]
+    printf "\"language\":\"\",\"codec\":\"MP3\",\"bitrate\":128,\"votes\":%d,\"clickcount\":%d}\n", int(rand() * 5000), int(rand() * 5000)
+  }
+  printf "]\n"
+}' > "$work/stations.json"
+
+db="sqlite:$work/bench.sqlite"
+"$server" --database "$db" import-stations "$work/stations.json"
+"$server" --listen 127.0.0.1:0 --database "$db" --demo-dir "$work" > "$work/out.txt" 2> "$work/server.log" &
+pid=$!
+for _ in $(seq 100); do
+  grep -q "listening on" "$work/out.txt" 2>/dev/null && break
+  sleep 0.1
+done
+base="$(sed -n 's/.*listening on //p' "$work/out.txt")"
+[ -n "$base" ] || { echo "server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+url="$base/api/radio/stations/search?q=$query&limit=50&offset=0"
+echo "results per page: $(curl -s "$url" | grep -o '"stationuuid"' | wc -l)"
+
+wrk -t2 -c"$connections" -d"$duration" --latency "$url" > "$work/wrk.txt"
+cat "$work/wrk.txt"
+rps="$(awk '/Requests\/sec/ { print $2 }' "$work/wrk.txt")"
+p99="$(awk '$1 == "99%" { print $2 }' "$work/wrk.txt")"
+echo "search_bench: stations=$stations q=$query connections=$connections duration=$duration requests_per_s=$rps p99=$p99"
