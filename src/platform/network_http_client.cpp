@@ -47,6 +47,7 @@ QCoro::Task<HttpResponse> finish(detail::ReplyPtr reply, TimeLimit limit, QStrin
     response.reasonPhrase = detail::replyReason(*reply);
     response.headers = detail::replyHeaders(*reply);
     response.body = reply->readAll();
+    detail::throwIfBodyIncomplete(*reply, response.body.size());
     co_return response;
 }
 
@@ -64,7 +65,9 @@ NetworkHttpClient::~NetworkHttpClient() = default;
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
 {
     const auto networkRequest = detail::toNetworkRequest(request);
-    detail::ReplyPtr reply(request.body.isEmpty() && request.method == "GET"
+    // HEAD goes through head(): as a custom verb Qt would wait for the announced body.
+    detail::ReplyPtr reply(request.method == "HEAD" ? m_manager->head(networkRequest)
+                               : request.body.isEmpty() && request.method == "GET"
                                ? m_manager->get(networkRequest)
                                : m_manager->sendCustomRequest(networkRequest, request.method, request.body));
     TimeLimit limit;

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <QNetworkAccessManager>
+
 namespace halcyra::detail {
 
 QNetworkRequest toNetworkRequest(const HttpRequest &request)
@@ -45,6 +47,23 @@ void throwIfTransportFailed(const QNetworkReply &reply)
         throw TimeoutError(QStringLiteral("Connection timed out: ") + where);
     throw SocketError(reply.errorString().isEmpty() ? QStringLiteral("Connection failed: ") + where
                                                     : reply.errorString());
+}
+
+void throwIfBodyIncomplete(const QNetworkReply &reply, qint64 bodySize)
+{
+    const auto error = reply.error();
+    // Codes below ContentAccessDenied are connection and proxy failures, not HTTP statuses.
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        throw SocketError(reply.errorString());
+    const int status = replyStatus(reply);
+    const bool isHead = reply.operation() == QNetworkAccessManager::HeadOperation
+        || reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD";
+    if (isHead || status == 204 || status == 304)
+        return; // no body, whatever Content-Length says
+    bool known = false;
+    const qint64 expected = reply.rawHeader("Content-Length").toLongLong(&known);
+    if (known && reply.rawHeader("Content-Encoding").isEmpty() && bodySize < expected)
+        throw SocketError(QStringLiteral("Connection closed before the whole body arrived"));
 }
 
 QString describeRequest(const HttpRequest &request)

@@ -28,6 +28,9 @@ int replyStatus(const QNetworkReply &reply);
 QByteArray replyReason(const QNetworkReply &reply);
 // Throws SocketError when the reply carries no HTTP answer at all.
 void throwIfTransportFailed(const QNetworkReply &reply);
+// Throws SocketError when the connection broke after the head: a network-level error, or
+// fewer body bytes than Content-Length announced.
+void throwIfBodyIncomplete(const QNetworkReply &reply, qint64 bodySize);
 QString describeRequest(const HttpRequest &request);
 
 // Wakes a waiting coroutine on any progress of a reply (head, data, end).

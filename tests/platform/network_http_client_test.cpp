@@ -84,6 +84,92 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(SocketError, awaitTask(client.send({.url = url})));
     }
 
+    void redirectsAreFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("expectedMethod");
+        QTest::addRow("GET 301") << QByteArray("GET") << 301 << QByteArray("GET");
+        QTest::addRow("GET 302") << QByteArray("GET") << 302 << QByteArray("GET");
+        QTest::addRow("POST 307 keeps method and body") << QByteArray("POST") << 307 << QByteArray("POST");
+        QTest::addRow("POST 308 keeps method and body") << QByteArray("POST") << 308 << QByteArray("POST");
+    }
+    void redirectsAreFollowed()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(QByteArray, expectedMethod);
+        ScriptedReply moved;
+        moved.status = status;
+        moved.headers = {{"Location", "/new?from=old"}};
+        server->route("*", QStringLiteral("/old"), moved);
+        server->route("*", QStringLiteral("/new"), ScriptedReply::json("[1]"));
+        NetworkHttpClient client;
+        const QByteArray body = method == "GET" ? QByteArray() : QByteArray("{}");
+        const auto response = awaitTask(client.send({.method = method, .url = server->url(QStringLiteral("/old")),
+                                                     .headers = {{"Content-Type", "application/json"}}, .body = body}));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.body, QByteArray("[1]"));
+        const auto followed = server->requestsTo(QStringLiteral("/new"));
+        QCOMPARE(followed.size(), 1);
+        QCOMPARE(followed.first().method, expectedMethod);
+        QCOMPARE(followed.first().body, body);
+        QCOMPARE(followed.first().query.queryItemValue(QStringLiteral("from")), QStringLiteral("old"));
+    }
+
+    void unresolvableHostThrowsSocketError()
+    {
+        // A name longer than DNS allows (five labels of 60): the resolver gives up before it
+        // builds a query, so nothing leaves this machine.
+        const QString label(60, u'a');
+        const QUrl url(QStringLiteral("http://") + QStringList(5, label).join(u'.') + QStringLiteral(".invalid/x"));
+        QVERIFY(url.isValid());
+        NetworkHttpClient client;
+        try {
+            awaitTask(client.send({.url = url}));
+            QFAIL("no error");
+        } catch (const SocketError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("not found")), qPrintable(error.message()));
+        }
+    }
+
+    void bodyCutShortThrowsSocketError()
+    {
+        auto body = std::make_shared<ResponseStream>();
+        ScriptedReply cut;
+        cut.headers = {{"Content-Type", "application/json"}, {"Content-Length", "1000"}};
+        cut.stream = body;
+        server->route("GET", QStringLiteral("/cut"), cut);
+        NetworkHttpClient client;
+        auto probe = startTask(client.send({.url = server->url(QStringLiteral("/cut"))}));
+        body->write("[{\"name\":");
+        QTRY_VERIFY(body->isConnected());
+        body->drop();
+        QVERIFY(waitFor(probe));
+        QVERIFY_THROWS_EXCEPTION(SocketError, probe->result());
+    }
+
+    void bodilessRepliesAreComplete_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addRow("HEAD announcing a length") << QByteArray("HEAD") << 200;
+        QTest::addRow("204 announcing a length") << QByteArray("GET") << 204;
+    }
+    void bodilessRepliesAreComplete()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        ScriptedReply reply;
+        reply.status = status;
+        reply.headers = {{"Content-Length", "100"}};
+        server->route("*", QStringLiteral("/head"), reply);
+        NetworkHttpClient client;
+        const auto response = awaitTask(client.send({.method = method, .url = server->url(QStringLiteral("/head"))}));
+        QCOMPARE(response.statusCode, status);
+        QVERIFY(response.body.isEmpty());
+    }
+
     void timeLimitGivesTimeoutErrorOnVirtualTime()
     {
         ScopedVirtualTime time;
