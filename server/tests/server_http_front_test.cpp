@@ -67,6 +67,20 @@ private Q_SLOTS:
         QCOMPARE(TestHttp::get(url(QStringLiteral("/api/radio/tags"))).status, 200);
     }
 
+    void cutsOffRequestsWhileTheyArrive_data() { addBackendRows(); }
+    void cutsOffRequestsWhileTheyArrive()
+    {
+        QFETCH(QString, backend);
+        // Far above every endpoint's limit: refused before the whole body is read into memory.
+        const QByteArray body = "{\"message\":\"" + QByteArray(6 * 1024 * 1024, 'x') + "\"}";
+        const HttpResult reply = TestHttp::send("POST", url(QStringLiteral("/api/feedback")), body,
+                                                {{"Content-Type", "application/json"}});
+        // The refusal may race the client's upload: either it reads the 413, or the connection just ends.
+        QVERIFY2(reply.status == 413 || reply.status == 0, qPrintable(QString::number(reply.status)));
+        QVERIFY(m_backends.server(backend).log().contains(QStringLiteral("method=- path=- status=413")));
+        QCOMPARE(TestHttp::get(url(QStringLiteral("/api/radio/tags"))).status, 200);
+    }
+
     void logRedactsTokens_data() { addBackendRows(); }
     void logRedactsTokens()
     {

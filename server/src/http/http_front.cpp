@@ -1,5 +1,6 @@
 #include "http/http_front.h"
 
+#include "http/limited_tcp_server.h"
 #include "http/request_log.h"
 
 #include <QElapsedTimer>
@@ -76,7 +77,13 @@ HttpFront::HttpFront(Router &router, QObject *parent)
 
 quint16 HttpFront::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    auto *tcp = new LimitedTcpServer(absoluteMaxBodyBytes + maxHeadBytes, this);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return 0;
+    }
+    m_server.bind(tcp);
+    return tcp->serverPort();
 }
 
 void HttpFront::onRequest(const QHttpServerRequest &request, QHttpServerResponder &&responder)

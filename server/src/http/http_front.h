@@ -14,7 +14,9 @@ namespace halcyra::server {
 class HttpFront : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype absoluteMaxBodyBytes = 8 * 1024 * 1024;
+    // No endpoint takes more; larger requests are cut off while they arrive.
+    static constexpr qsizetype absoluteMaxBodyBytes = 1024 * 1024;
+    static constexpr qsizetype maxHeadBytes = 64 * 1024;
 
     explicit HttpFront(Router &router, QObject *parent = nullptr);
 
