@@ -35,26 +35,43 @@ struct TimeLimit {
     }
 };
 
+HttpResponse readResponse(QNetworkReply &reply, bool expired, const QString &description)
+{
+    if (expired)
+        throw TimeoutError(QStringLiteral("No reply within the time limit: ") + description);
+    detail::throwIfTransportFailed(reply);
+    HttpResponse response;
+    response.statusCode = detail::replyStatus(reply);
+    response.reasonPhrase = detail::replyReason(reply);
+    response.headers = detail::replyHeaders(reply);
+    response.body = reply.readAll();
+    detail::throwIfBodyIncomplete(reply, response.body.size());
+    return response;
+}
+
 QCoro::Task<HttpResponse> finish(detail::ReplyPtr reply, TimeLimit limit, QString description)
 {
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    if (*limit.expired)
-        throw TimeoutError(QStringLiteral("No reply within the time limit: ") + description);
-    detail::throwIfTransportFailed(*reply);
-    HttpResponse response;
-    response.statusCode = detail::replyStatus(*reply);
-    response.reasonPhrase = detail::replyReason(*reply);
-    response.headers = detail::replyHeaders(*reply);
-    response.body = reply->readAll();
-    detail::throwIfBodyIncomplete(*reply, response.body.size());
-    co_return response;
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+    try {
+        response = readResponse(*reply, *limit.expired, description);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Released here, on every path: QCoro destroys this frame only after the caller has
+    // resumed, and the caller may drop the last reference to the manager that owns the reply.
+    reply.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*response);
 }
 
 } // namespace
 
 NetworkHttpClient::NetworkHttpClient()
-    : m_manager(std::make_unique<QNetworkAccessManager>())
+    : m_manager(std::make_shared<QNetworkAccessManager>())
 {
     // Connections to many hosts (speakers, stream servers) are normal; don't keep them hot.
     m_manager->setAutoDeleteReplies(false);
@@ -64,6 +81,8 @@ NetworkHttpClient::~NetworkHttpClient() = default;
 
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
 {
+    // Held until the reply inside finish() is released, even if this client goes first.
+    std::shared_ptr<QNetworkAccessManager> manager = m_manager;
     const auto networkRequest = detail::toNetworkRequest(request);
     // HEAD goes through head(): as a custom verb Qt would wait for the announced body.
     detail::ReplyPtr reply(request.method == "HEAD" ? m_manager->head(networkRequest)
@@ -78,6 +97,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
 QCoro::Task<HttpResponse> NetworkHttpClient::upload(HttpRequest request, QList<MultipartField> fields,
                                                     MultipartFile file)
 {
+    std::shared_ptr<QNetworkAccessManager> manager = m_manager;
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &field : fields) {
         QHttpPart part;
@@ -112,6 +132,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::upload(HttpRequest request, QList<M
 
 QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpClient::openStream(HttpRequest request)
 {
+    std::shared_ptr<QNetworkAccessManager> manager = m_manager;
     const auto networkRequest = detail::toNetworkRequest(request);
     detail::ReplyPtr reply(m_manager->sendCustomRequest(networkRequest, request.method, request.body));
     // Let the sender feel back-pressure instead of buffering a live stream without bound.
@@ -131,7 +152,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpClient::openStream(HttpReque
         throw TimeoutError(QStringLiteral("No reply within the time limit: ") + detail::describeRequest(request));
     if (reply->isFinished())
         detail::throwIfTransportFailed(*reply);
-    co_return std::make_unique<NetworkHttpStream>(std::move(reply));
+    co_return std::make_unique<NetworkHttpStream>(std::move(reply), std::move(manager));
 }
 
 } // namespace halcyra

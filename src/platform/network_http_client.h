@@ -18,7 +18,9 @@ public:
                                      MultipartFile file) override;
 
 private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    // Shared with every request in flight, so that destroying the client never frees a
+    // reply that a request (or an open stream) still holds.
+    std::shared_ptr<QNetworkAccessManager> m_manager;
 };
 
 } // namespace halcyra

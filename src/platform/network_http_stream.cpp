@@ -8,8 +8,9 @@
 
 namespace halcyra {
 
-NetworkHttpStream::NetworkHttpStream(detail::ReplyPtr reply)
-    : m_reply(std::move(reply))
+NetworkHttpStream::NetworkHttpStream(detail::ReplyPtr reply, std::shared_ptr<QObject> manager)
+    : m_manager(std::move(manager))
+    , m_reply(std::move(reply))
     , m_progress(std::make_unique<detail::ReplyProgress>(m_reply.get()))
     , m_status(detail::replyStatus(*m_reply))
     , m_reason(detail::replyReason(*m_reply))

@@ -7,7 +7,8 @@ namespace halcyra {
 
 class NetworkHttpStream final : public HttpStream {
 public:
-    explicit NetworkHttpStream(detail::ReplyPtr reply);
+    // manager: kept alive as long as the reply that it created.
+    explicit NetworkHttpStream(detail::ReplyPtr reply, std::shared_ptr<QObject> manager = nullptr);
     ~NetworkHttpStream() override;
 
     int statusCode() const override { return m_status; }
@@ -19,6 +20,7 @@ public:
 private:
     bool isTruncated() const;
 
+    std::shared_ptr<QObject> m_manager; // before the reply: destroyed after it
     detail::ReplyPtr m_reply;
     std::unique_ptr<detail::ReplyProgress> m_progress;
     int m_status = 0;

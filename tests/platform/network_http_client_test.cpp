@@ -170,6 +170,37 @@ private Q_SLOTS:
         QVERIFY(response.body.isEmpty());
     }
 
+    void requestsOutliveTheClient_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::addRow("whole reply") << false;
+        QTest::addRow("stream") << true;
+    }
+    void requestsOutliveTheClient()
+    {
+        QFETCH(bool, streamed);
+        auto body = std::make_shared<ResponseStream>();
+        ScriptedReply later;
+        later.headers = {{"Content-Length", "4"}};
+        later.stream = body;
+        server->route("GET", QStringLiteral("/later"), later);
+        auto client = std::make_unique<NetworkHttpClient>();
+        const HttpRequest request{.url = server->url(QStringLiteral("/later"))};
+        if (streamed) {
+            auto stream = awaitTask(client->openStream(request));
+            client.reset();
+            body->write("done");
+            QCOMPARE(awaitTask(stream->read()).value(), QByteArray("done"));
+            return;
+        }
+        auto probe = startTask(client->send(request));
+        QTRY_VERIFY(body->isConnected());
+        client.reset();
+        body->write("done");
+        QVERIFY(waitFor(probe));
+        QCOMPARE(probe->result().body, QByteArray("done"));
+    }
+
     void timeLimitGivesTimeoutErrorOnVirtualTime()
     {
         ScopedVirtualTime time;
