@@ -46,7 +46,8 @@ std::optional<Response> TimedCache::get(const QList<ArgumentValue> &args, const 
     const auto found = m_entries.constFind(key);
     if (found == m_entries.constEnd())
         return std::nullopt;
-    if (found->expiresAt > halcyra::Scheduler::current().now())
+    const QDateTime now = halcyra::Scheduler::current().now();
+    if (found->storedAt <= now && found->expiresAt > now)
         return found->value;
     m_entries.erase(found);
     return std::nullopt;
@@ -58,9 +59,11 @@ void TimedCache::put(const Response &value, const QList<ArgumentValue> &args, co
     const QDateTime now = halcyra::Scheduler::current().now();
     // Stale entries would otherwise stay until the same command is sent again: with a
     // zero lifetime that is every command ever sent (each seek target, each URI).
-    m_entries.removeIf([&now](const auto &entry) { return entry.value().expiresAt <= now; });
+    m_entries.removeIf([&now](const auto &entry) {
+        return entry.value().expiresAt <= now || entry.value().storedAt > now;
+    });
     const auto lifetime = timeout.value_or(m_defaultTimeout);
-    m_entries.insert(makeKey(args, kwargs), {value, now.addMSecs(lifetime.count())});
+    m_entries.insert(makeKey(args, kwargs), {value, now, now.addMSecs(lifetime.count())});
 }
 
 std::unique_ptr<TimedCache> Cache::create(std::chrono::milliseconds defaultTimeout)

@@ -9,7 +9,8 @@
 
 namespace quor {
 
-// Entries expire after their own lifetime, on the scheduler's wall clock.
+// Entries expire after their own lifetime, on the scheduler's wall clock. An entry stored
+// "in the future" (the clock was set back since) counts as expired too.
 class TimedCache : public BaseCache {
 public:
     explicit TimedCache(std::chrono::milliseconds defaultTimeout = std::chrono::milliseconds(0));
@@ -27,6 +28,7 @@ public:
 private:
     struct CacheEntry {
         Response value;
+        QDateTime storedAt;
         QDateTime expiresAt;
     };
     std::chrono::milliseconds m_defaultTimeout;
