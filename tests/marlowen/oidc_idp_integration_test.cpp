@@ -184,6 +184,8 @@ private Q_SLOTS:
     {
         browser.reset();
         service.reset();
+        // A sign-in left waiting by a failed check ends now, with its port, not in a later test.
+        QCoreApplication::processEvents();
         idp.reset();
         platform.reset();
     }

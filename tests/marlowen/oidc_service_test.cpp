@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void cleanup()
     {
         service.reset();
+        // A sign-in left waiting by a failed check ends now, with its port, not in a later test.
+        QCoreApplication::processEvents();
         idp.reset();
         platform.reset();
         time.reset();
@@ -447,12 +450,14 @@ private Q_SLOTS:
     {
         qputenv("HALCYRA_IDP_URL", idp->baseUrl().toUtf8() + "/");
         qputenv("HALCYRA_CLIENT_ID", "client-from-env");
+        const auto restoreEnvironment = qScopeGuard([] {
+            qunsetenv("HALCYRA_IDP_URL");
+            qunsetenv("HALCYRA_CLIENT_ID");
+        });
         Registry registry(platform->platform);
         const auto first = registry.read(oidcServiceProvider);
         QCOMPARE(registry.read(oidcServiceProvider).get(), first.get());
         awaitTask(first->refresh(u"rt"_qs));
-        qunsetenv("HALCYRA_IDP_URL");
-        qunsetenv("HALCYRA_CLIENT_ID");
         const auto renewals = idp->requestsTo(tokenPath);
         QCOMPARE(renewals.size(), 1);
         QCOMPARE(formValue(formDecode(renewals.first().body), u"client_id"_qs), u"client-from-env"_qs);
