@@ -1,0 +1,41 @@
+#include "paged_list_families.h"
+
+#include "radio_providers.h"
+
+namespace halcyra {
+
+namespace {
+
+template<typename T>
+class FamilyWatch final : public PagedListWatch {
+public:
+    FamilyWatch(Registry &registry, const Family<T, QString> &family, const QString &key)
+        : m_watch(registry, family, key)
+    {
+    }
+    std::shared_ptr<PagedListAccess> current() const override { return m_watch.get(); }
+    QString entryKey() const override { return m_watch.key(); }
+
+private:
+    Watch<T> m_watch;
+};
+
+template<typename T>
+std::unique_ptr<PagedListWatch> watchFamily(Registry &registry, const Family<T, QString> &family, const QString &key)
+{
+    return std::make_unique<FamilyWatch<T>>(registry, family, key);
+}
+
+} // namespace
+
+std::unique_ptr<PagedListWatch> watchPagedList(Registry &registry, const QString &family, const QString &key)
+{
+    for (const auto *stations : {&stationsByTagProvider, &stationsByCountryProvider, &searchResultsProvider,
+                                 &similarStationsProvider}) {
+        if (stations->name == family)
+            return watchFamily(registry, *stations, key);
+    }
+    return nullptr;
+}
+
+} // namespace halcyra

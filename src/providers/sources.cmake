@@ -1,0 +1,9 @@
+target_sources(App PRIVATE
+  providers/account_token.cpp providers/account_token.h
+  providers/async_value_notifier.h
+  providers/paged_list.h
+  providers/paged_list_access.h
+  providers/paged_list_families.cpp providers/paged_list_families.h
+  providers/paged_state.h
+  providers/radio_providers.cpp providers/radio_providers.h
+)
