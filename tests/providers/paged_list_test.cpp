@@ -1,43 +1,22 @@
 #include "core/errors.h"
 #include "core/virtual_scheduler.h"
 #include "providers/paged_list.h"
+#include "providers/fake_pages.h"
 
 #include <QTest>
 
 using namespace std::chrono_literals;
 using namespace halcyra;
+using namespace halcyra::test;
 
 namespace {
-
-// A page source with a fixed number of items and a latency on virtual time.
-struct FakePages {
-    int total = 0;
-    std::chrono::milliseconds latency = 300ms;
-    QList<QPair<int, int>> calls; // (limit, offset)
-    int served = 0;
-    bool failNext = false;
-};
-
-QCoro::Task<QList<int>> servePage(std::shared_ptr<FakePages> pages, int limit, int offset)
-{
-    pages->calls.append({limit, offset});
-    co_await delay(pages->latency);
-    ++pages->served;
-    if (std::exchange(pages->failNext, false))
-        throw HttpStatusError(500);
-    QList<int> items;
-    for (int i = offset; i < std::min(offset + limit, pages->total); ++i)
-        items.append(i);
-    co_return items;
-}
 
 using Controller = PagedListController<int>;
 using Calls = QList<QPair<int, int>>;
 
 std::unique_ptr<Controller> makeController(const std::shared_ptr<FakePages> &pages, int pageSize)
 {
-    return std::make_unique<Controller>([pages](int limit, int offset) { return servePage(pages, limit, offset); },
-                                        pageSize);
+    return std::make_unique<Controller>(pageLoader(pages), pageSize);
 }
 
 QList<int> range(int from, int to)

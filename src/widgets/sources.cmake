@@ -1,0 +1,4 @@
+target_sources(App PRIVATE
+  widgets/paged_list_layout.cpp widgets/paged_list_layout.h
+  widgets/paged_list_model.cpp widgets/paged_list_model.h
+)
