@@ -29,6 +29,14 @@ TestCase {
         compare(frame.navigator.currentItem.objectName, "HomeScreen")
     }
 
+    function test_homeButtonOpensItsScreen() {
+        const button = findChild(frame.navigator.currentItem, "openSettings")
+        verify(button !== null)
+        mouseClick(button)
+        tryCompare(frame.navigator, "depth", 2)
+        compare(frame.navigator.currentItem.objectName, "SettingsScreen")
+    }
+
     function test_routes_data() {
         return [
             { tag: "about", route: "/about", screen: "AboutScreen" },
