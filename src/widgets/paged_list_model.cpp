@@ -5,6 +5,10 @@
 
 namespace halcyra {
 
+static_assert(int(PagedFooter::None) == PagedListModel::NoFooter && int(PagedFooter::RetryButton) == PagedListModel::RetryButton
+              && int(PagedFooter::Progress) == PagedListModel::Progress
+              && int(PagedFooter::TrailingRows) == PagedListModel::TrailingRows);
+
 PagedListModel::PagedListModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_registry(Registry::instance())
