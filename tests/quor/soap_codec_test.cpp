@@ -231,6 +231,8 @@ private Q_SLOTS:
         QTest::addRow("Body in another namespace") << QStringLiteral("<e xmlns:s=\"urn:other\"><s:Body><R><A>1</A></R></s:Body></e>");
         QTest::addRow("empty Body") << envelope(QString());
         QTest::addRow("empty text") << QString();
+        QTest::addRow("nested too deep") << envelope(QStringLiteral("<u:R xmlns:u=\"urn:u\">") + QStringLiteral("<a>").repeated(300)
+                                                     + QStringLiteral("</a>").repeated(300) + QStringLiteral("</u:R>"));
     }
     void unwrapArgumentsRejects()
     {

@@ -2,10 +2,34 @@
 
 #include "core/errors.h"
 
+#include <QXmlStreamReader>
+
 namespace quor {
+
+namespace {
+
+// Speaker documents nest a handful of levels. A deep pile of elements costs the DOM parser
+// time that grows with the square of the depth, so such input is refused before the DOM sees it.
+constexpr int maxElementDepth = 256;
+
+void checkDepth(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxElementDepth)
+            throw halcyra::FormatError(QStringLiteral("XML nested deeper than ") + QString::number(maxElementDepth) + QStringLiteral(" elements"));
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+}
+
+} // namespace
 
 QDomDocument parseXml(const QString &text)
 {
+    checkDepth(text);
     QDomDocument document;
     QString error;
     int line = 0;
