@@ -15,24 +15,27 @@ QByteArray stationListJson(int count)
     QJsonArray stations;
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i);
-        stations.append(QJsonObject{
-            {QStringLiteral("changeuuid"), QStringLiteral("c0ffee00-0000-4000-8000-") + n.rightJustified(12, u'0')},
-            {QStringLiteral("stationuuid"), QStringLiteral("9617a958-0601-11e8-ae97-") + n.rightJustified(12, u'0')},
-            {QStringLiteral("name"), QStringLiteral("Station number ") + n},
-            {QStringLiteral("url"), QStringLiteral("http://stream.example.org/") + n + QStringLiteral(".pls")},
-            {QStringLiteral("url_resolved"), QStringLiteral("http://stream.example.org/") + n + QStringLiteral(".mp3")},
-            {QStringLiteral("homepage"), QStringLiteral("https://radio.example.org/") + n},
-            {QStringLiteral("favicon"), QStringLiteral("https://radio.example.org/") + n + QStringLiteral("/icon.png")},
-            {QStringLiteral("tags"), QStringLiteral("jazz,smooth jazz,blues,talk")},
-            {QStringLiteral("country"), QStringLiteral("Austria")},
-            {QStringLiteral("countrycode"), QStringLiteral("AT")},
-            {QStringLiteral("language"), QStringLiteral("german")},
-            {QStringLiteral("votes"), i % 977},
-            {QStringLiteral("codec"), QStringLiteral("MP3")},
-            {QStringLiteral("bitrate"), 128},
-            {QStringLiteral("clickcount"), i * 3},
-            {QStringLiteral("description"), QString()},
-        });
+        const QString padded = n.rightJustified(12, u'0');
+        const QString stream = QStringLiteral("http://stream.example.org/") + n;
+        const QString site = QStringLiteral("https://radio.example.org/") + n;
+        QJsonObject station;
+        station.insert(u"changeuuid", QString(QStringLiteral("c0ffee00-0000-4000-8000-") + padded));
+        station.insert(u"stationuuid", QString(QStringLiteral("9617a958-0601-11e8-ae97-") + padded));
+        station.insert(u"name", QString(QStringLiteral("Station number ") + n));
+        station.insert(u"url", QString(stream + QStringLiteral(".pls")));
+        station.insert(u"url_resolved", QString(stream + QStringLiteral(".mp3")));
+        station.insert(u"homepage", site);
+        station.insert(u"favicon", QString(site + QStringLiteral("/icon.png")));
+        station.insert(u"tags", QStringLiteral("jazz,smooth jazz,blues,talk"));
+        station.insert(u"country", QStringLiteral("Austria"));
+        station.insert(u"countrycode", QStringLiteral("AT"));
+        station.insert(u"language", QStringLiteral("german"));
+        station.insert(u"votes", i % 977);
+        station.insert(u"codec", QStringLiteral("MP3"));
+        station.insert(u"bitrate", 128);
+        station.insert(u"clickcount", i * 3);
+        station.insert(u"description", QString());
+        stations.append(station);
     }
     return QJsonDocument(stations).toJson(QJsonDocument::Compact);
 }

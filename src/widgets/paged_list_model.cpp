@@ -1,5 +1,6 @@
 #include "paged_list_model.h"
 
+#include "core/logging.h"
 #include "core/notifier.h"
 #include "core/registry.h"
 
@@ -92,6 +93,8 @@ void PagedListModel::rebind()
     disconnect(m_registryConnection);
     auto previous = std::move(m_watch);
     m_watch = watchPagedList(*m_registry, m_family, m_key);
+    if (!m_watch)
+        qCWarning(lcApp) << "PagedListModel: no paged list named" << m_family;
     // Queued: the registry is still dropping entries when it reports one.
     m_registryConnection = connect(
         m_registry, &Registry::entryInvalidated, this,
