@@ -2,32 +2,54 @@
 
 namespace halcyra {
 
+namespace {
+void appendEscape(QByteArray &out, char16_t unit)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += hex[(unit >> shift) & 0xf];
+}
+} // namespace
+
 QByteArray jsonString(QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
     QByteArray out;
-    out.reserve(utf8.size() + 2);
+    out.reserve(text.size() + 2);
     out += '"';
-    for (const char c : utf8) {
+    qsizetype runStart = 0; // characters written as UTF-8 in one go
+    const auto flush = [&](qsizetype end) {
+        out += text.mid(runStart, end - runStart).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char *escape = nullptr;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xf];
-                out += hex[c & 0xf];
-            } else {
-                out += c;
-            }
+        case u'"': escape = "\\\""; break;
+        case u'\\': escape = "\\\\"; break;
+        case u'\b': escape = "\\b"; break;
+        case u'\f': escape = "\\f"; break;
+        case u'\n': escape = "\\n"; break;
+        case u'\r': escape = "\\r"; break;
+        case u'\t': escape = "\\t"; break;
+        default: break;
         }
+        const bool pairedHigh = QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pairedHigh) {
+            ++i; // the pair stays in the UTF-8 run
+            continue;
+        }
+        // A lone surrogate has no UTF-8 form; escaping it keeps the text intact.
+        if (!escape && c >= 0x20 && !QChar::isSurrogate(c))
+            continue;
+        flush(i);
+        if (escape)
+            out += escape;
+        else
+            appendEscape(out, c);
+        runStart = i + 1;
     }
+    flush(text.size());
     out += '"';
     return out;
 }

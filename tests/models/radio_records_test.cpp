@@ -135,6 +135,13 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson("[" + encoded + "]").array().first().toString(), text);
     }
 
+    void jsonStringKeepsLoneSurrogates()
+    {
+        const QString text = QStringLiteral("a") + QChar(0xdfb5) + QStringLiteral("b") + QChar(0xd83c);
+        QCOMPARE(jsonString(text), QByteArray("\"a\\udfb5b\\ud83c\""));
+        QCOMPARE(QJsonDocument::fromJson("[" + jsonString(text) + "]").array().first().toString(), text);
+    }
+
     void copyWithReplacesGivenFieldsAndKeepsIdentity()
     {
         const RadioStation original{.stationuuid = QStringLiteral("u-1"), .name = QStringLiteral("Old"),
