@@ -3,6 +3,11 @@
 # a small driver that replays fuzz/corpus/<name>/ (a CTest regression test); in the "fuzz"
 # preset (clang) it is linked with libFuzzer for real fuzzing.
 option(HALCYRA_FUZZ "Link fuzz targets with libFuzzer (clang only)" OFF)
+if(HALCYRA_FUZZ)
+  # clang 14 fails on coroutines ("Cannot represent a difference across sections") when
+  # UBSan's function check meets the fuzzer's coverage instrumentation.
+  add_compile_options(-fno-sanitize=function)
+endif()
 
 function(halcyra_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
