@@ -31,6 +31,9 @@ struct HttpRequest {
     // For streamed GETs the limit covers the reply head only.
     std::optional<std::chrono::milliseconds> timeout;
     bool followRedirects = true;
+    // A whole reply larger than this is refused (FormatError) instead of filling memory.
+    // Streamed GETs are read chunk by chunk and are not limited.
+    qint64 maxBodyBytes = 64 * 1024 * 1024;
 };
 
 struct HttpResponse {

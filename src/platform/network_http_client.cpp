@@ -10,6 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+#include <limits>
+
 #include <qcoronetworkreply.h>
 #include "core/await_signal.h"
 
@@ -17,17 +19,28 @@ namespace halcyra {
 
 namespace {
 
-// Aborts the reply when the time limit passes and remembers that it did.
+// Aborts the reply when the time limit passes or the body grows past its limit, and
+// remembers which of the two it was.
 struct TimeLimit {
     std::shared_ptr<bool> expired = std::make_shared<bool>(false);
+    std::shared_ptr<bool> oversized = std::make_shared<bool>(false);
+    qint64 maxBodyBytes = 0;
     TimerHandle timer;
 
-    void arm(QNetworkReply *reply, std::optional<std::chrono::milliseconds> limit)
+    void arm(QNetworkReply *reply, const HttpRequest &request)
     {
-        if (!limit)
-            return;
+        maxBodyBytes = request.maxBodyBytes;
         QPointer<QNetworkReply> guarded(reply);
-        timer = Scheduler::current().singleShot(*limit, [guarded, flag = expired] {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [guarded, flag = oversized, max = request.maxBodyBytes](qint64 received, qint64 total) {
+                             if ((received > max || total > max) && !*flag && guarded) {
+                                 *flag = true;
+                                 guarded->abort();
+                             }
+                         });
+        if (!request.timeout)
+            return;
+        timer = Scheduler::current().singleShot(*request.timeout, [guarded, flag = expired] {
             *flag = true;
             if (guarded)
                 guarded->abort();
@@ -35,10 +48,12 @@ struct TimeLimit {
     }
 };
 
-HttpResponse readResponse(QNetworkReply &reply, bool expired, const QString &description)
+HttpResponse readResponse(QNetworkReply &reply, const TimeLimit &limit, const QString &description)
 {
-    if (expired)
+    if (*limit.expired)
         throw TimeoutError(QStringLiteral("No reply within the time limit: ") + description);
+    if (*limit.oversized)
+        throw FormatError(QStringLiteral("Reply larger than %1 bytes: ").arg(limit.maxBodyBytes) + description);
     detail::throwIfTransportFailed(reply);
     HttpResponse response;
     response.statusCode = detail::replyStatus(reply);
@@ -56,7 +71,7 @@ QCoro::Task<HttpResponse> finish(detail::ReplyPtr reply, TimeLimit limit, QStrin
     std::optional<HttpResponse> response;
     std::exception_ptr failure;
     try {
-        response = readResponse(*reply, *limit.expired, description);
+        response = readResponse(*reply, limit, description);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -90,7 +105,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
                                ? m_manager->get(networkRequest)
                                : m_manager->sendCustomRequest(networkRequest, request.method, request.body));
     TimeLimit limit;
-    limit.arm(reply.get(), request.timeout);
+    limit.arm(reply.get(), request);
     co_return co_await finish(std::move(reply), std::move(limit), detail::describeRequest(request));
 }
 
@@ -126,7 +141,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::upload(HttpRequest request, QList<M
     detail::ReplyPtr reply(m_manager->sendCustomRequest(networkRequest, request.method, multipart));
     multipart->setParent(reply.get());
     TimeLimit limit;
-    limit.arm(reply.get(), request.timeout);
+    limit.arm(reply.get(), request);
     co_return co_await finish(std::move(reply), std::move(limit), detail::describeRequest(request));
 }
 
@@ -137,8 +152,11 @@ QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpClient::openStream(HttpReque
     detail::ReplyPtr reply(m_manager->sendCustomRequest(networkRequest, request.method, request.body));
     // Let the sender feel back-pressure instead of buffering a live stream without bound.
     reply->setReadBufferSize(512 * 1024);
+    // A live stream has no end, so its size is not limited; the time limit covers the head.
+    HttpRequest headLimits = request;
+    headLimits.maxBodyBytes = std::numeric_limits<qint64>::max();
     TimeLimit limit;
-    limit.arm(reply.get(), request.timeout);
+    limit.arm(reply.get(), headLimits);
     detail::ReplyProgress progress(reply.get());
     const auto headPending = [&] {
         const int status = detail::replyStatus(*reply);

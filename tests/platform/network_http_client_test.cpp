@@ -203,6 +203,36 @@ private Q_SLOTS:
         QCOMPARE(probe->result().body, QByteArray("done"));
     }
 
+    void oversizedRepliesAreRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addRow("length announced") << true;
+        QTest::addRow("length unknown") << false;
+    }
+    void oversizedRepliesAreRefused()
+    {
+        QFETCH(bool, announced);
+        const QByteArray big(4096, 'x');
+        if (announced) {
+            server->route("GET", QStringLiteral("/big"), ScriptedReply::text(big));
+        } else {
+            // No Content-Length: the body ends when the connection closes.
+            server->route("GET", QStringLiteral("/big"), [big](const RecordedRequest &) {
+                ScriptedReply streamed;
+                streamed.stream = std::make_shared<ResponseStream>();
+                streamed.stream->write(big);
+                streamed.stream->close();
+                return streamed;
+            });
+        }
+        NetworkHttpClient client;
+        HttpRequest request{.url = server->url(QStringLiteral("/big")), .maxBodyBytes = 1000};
+        QVERIFY_THROWS_EXCEPTION(FormatError, awaitTask(client.send(request)));
+        // Within the limit the same reply is fine.
+        request.maxBodyBytes = 4096;
+        QCOMPARE(awaitTask(client.send(request)).body.size(), 4096);
+    }
+
     void timeLimitGivesTimeoutErrorOnVirtualTime()
     {
         ScopedVirtualTime time;
