@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace halcyra {
 
@@ -14,10 +16,14 @@ public:
     const QString &message() const { return m_message; }
     virtual QString toString() const;
     const char *what() const noexcept override { return m_what.constData(); }
+    // Where the error was raised, one frame per line: the stack that a crash report shows
+    // when the error is caught far from its cause (in a coroutine nobody awaited).
+    QString stack() const;
 
 private:
     QString m_message;
     QByteArray m_what;
+    std::shared_ptr<const std::vector<void *>> m_frames;
 };
 
 // A reply whose status was not 2xx: "HTTP 404" or "HTTP 413: <body>".
@@ -68,5 +74,10 @@ public:
 // The text form of any exception, for logs and notices.
 QString errorText(const std::exception_ptr &error);
 QString errorText(const std::exception &error);
+
+// The current call stack as text, one frame per line, without this function's own frame.
+QString captureStack();
+// The stack where an AppError was raised, else the current stack.
+QString stackOf(const std::exception_ptr &error);
 
 } // namespace halcyra

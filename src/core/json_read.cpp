@@ -76,8 +76,8 @@ qint64 toInteger(const QJsonValue &value, QStringView what)
     if (!value.isDouble())
         wrongType(what, "a number");
     const double number = std::trunc(value.toDouble());
-    if (!std::isfinite(number) || number > double(std::numeric_limits<qint64>::max())
-        || number < double(std::numeric_limits<qint64>::min()))
+    // double(INT64_MAX) rounds up to 2^63, which does not fit: compare with 2^63 itself.
+    if (!std::isfinite(number) || number >= 0x1p63 || number < -0x1p63)
         wrongType(what, "a whole number in range");
     return qint64(number);
 }

@@ -2,10 +2,15 @@
 
 #include <QRegularExpression>
 
-Q_LOGGING_CATEGORY(lcApp, "halcyra.app")
-Q_LOGGING_CATEGORY(lcNetwork, "halcyra.network")
+Q_LOGGING_CATEGORY(lcApp, "halcyra.app", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcNetwork, "halcyra.network", QtInfoMsg)
 
 namespace halcyra {
+
+void enableVerboseLogging()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("halcyra.*.debug=true\nquor.*.debug=true"));
+}
 
 QString redactSecrets(QString text)
 {

@@ -29,7 +29,9 @@ public:
 
     const State &state() const { return m_state; }
 
-    // Equal values are not published again, so listeners only hear real changes.
+protected:
+    // Only the holder's own operations change its state. Equal values are not published
+    // again, so listeners only hear real changes.
     void publish(State next)
     {
         if (next == m_state)

@@ -1,24 +1,13 @@
 #pragma once
 
-#include <QObject>
+#include "with_timeout.h"
 
-#include "await_signal.h"
 #include <qcorotask.h>
 
-#include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace halcyra {
-
-namespace detail {
-class FlightDone : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void done();
-};
-} // namespace detail
 
 // Shares one running operation among callers: while it runs, later callers wait for the
 // same result (or the same failure) instead of starting another.
@@ -31,12 +20,7 @@ public:
     QCoro::Task<T> run(Start start) { return runIn(m_slot, std::move(start)); }
 
 private:
-    struct Flight {
-        detail::FlightDone signal;
-        std::optional<T> value;
-        std::exception_ptr error;
-        bool finished = false;
-    };
+    using Flight = detail::TaskOutcome<T>;
     using Slot = std::shared_ptr<std::shared_ptr<Flight>>;
 
     // Static, with the slot passed by value, so it survives the owner going away mid-flight.
@@ -47,7 +31,10 @@ private:
             flight = std::make_shared<Flight>();
             *slot = flight;
             try {
-                flight->value.emplace(co_await start());
+                if constexpr (std::is_void_v<T>)
+                    co_await start();
+                else
+                    flight->value.emplace(co_await start());
             } catch (...) {
                 flight->error = std::current_exception();
             }
@@ -56,11 +43,10 @@ private:
                 slot->reset();
             Q_EMIT flight->signal.done();
         } else if (!flight->finished) {
-            co_await nextSignal(&flight->signal, &detail::FlightDone::done);
+            // The flight owns its signal object, so the wait cannot lose its sender.
+            co_await nextSignal(&flight->signal, &detail::TaskDone::done);
         }
-        if (flight->error)
-            std::rethrow_exception(flight->error);
-        co_return *flight->value;
+        co_return flight->copy();
     }
 
     Slot m_slot = std::make_shared<std::shared_ptr<Flight>>();

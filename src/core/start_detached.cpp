@@ -6,12 +6,21 @@
 namespace halcyra {
 
 namespace {
+DetachedFailureReporter &failureReporter()
+{
+    static DetachedFailureReporter reporter;
+    return reporter;
+}
+
 QCoro::Task<> runLogged(QCoro::Task<> task, QString failurePrefix, const QLoggingCategory *category)
 {
     try {
         co_await std::move(task);
     } catch (...) {
-        qCDebug((*category)).noquote() << redactSecrets(failurePrefix + errorText(std::current_exception()));
+        const auto error = std::current_exception();
+        qCDebug((*category)).noquote() << redactSecrets(failurePrefix + errorText(error));
+        if (const auto &report = failureReporter())
+            report(error, failurePrefix);
     }
 }
 } // namespace
@@ -25,6 +34,11 @@ void startDetached(QCoro::Task<> task, QString failurePrefix, const QLoggingCate
 {
     // The runner outlives its Task handle: QCoro keeps an unawaited coroutine running.
     runLogged(std::move(task), std::move(failurePrefix), &category);
+}
+
+void setDetachedFailureReporter(DetachedFailureReporter reporter)
+{
+    failureReporter() = std::move(reporter);
 }
 
 } // namespace halcyra

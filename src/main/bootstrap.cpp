@@ -5,11 +5,14 @@
 #include "core/errors.h"
 #include "core/logging.h"
 #include "core/registry.h"
+#include "core/start_detached.h"
 #include "platform/platform.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QLocale>
 #include <QQmlContext>
+#include <QScopeGuard>
 
 extern void qml_register_types_Halcyra();
 
@@ -17,6 +20,14 @@ namespace halcyra {
 
 int Bootstrap::run(Platform &platform)
 {
+    // Numbers, dates and sorting follow en-US everywhere, not only in the window.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (platform.hasCrashReporter()) {
+        setDetachedFailureReporter([&platform](std::exception_ptr error, const QString &context) {
+            platform.crashReporter().captureException(std::move(error), context);
+        });
+    }
+    const auto stopReporting = qScopeGuard([] { setDetachedFailureReporter(nullptr); });
     Registry registry(platform);
     Registry::setInstance(&registry);
     qml_register_types_Halcyra();
@@ -27,10 +38,8 @@ int Bootstrap::run(Platform &platform)
     QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&platform](const QList<QQmlError> &warnings) {
         for (const auto &warning : warnings) {
             qCWarning(lcApp).noquote() << warning.toString();
-            try {
+            if (platform.hasCrashReporter())
                 platform.crashReporter().captureMessage(redactSecrets(warning.toString()));
-            } catch (const StateError &) {
-            }
         }
     });
     // The start-up work begins as the frame is first inserted; nothing waits for it.

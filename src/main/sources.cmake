@@ -1,5 +1,4 @@
 target_sources(App PRIVATE
-  main/app_settings.cpp main/app_settings.h
   main/bootstrap.cpp main/bootstrap.h
   main/entry.cpp main/entry.h
   main/plugin_registration.cpp main/plugin_registration.h

@@ -39,7 +39,9 @@ void writeAll(int fd, const char *text)
     }
 }
 
-// Only async-signal-safe calls here: open, write, backtrace_symbols_fd.
+// open, write, close and backtrace_symbols_fd are async-signal-safe. backtrace() is not
+// formally: its first call loads libgcc, which allocates. installFatalHandlers() calls it once
+// beforehand, so here it only walks the stack.
 extern "C" void onFatalSignal(int signal)
 {
     const int fd = ::open(g_fatalReportPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -88,17 +90,6 @@ QCoro::Task<> postReport(HttpClient *http, QUrl url, QString path)
 
 } // namespace
 
-QString captureStack()
-{
-    void *frames[64];
-    const int count = ::backtrace(frames, 64);
-    char **symbols = ::backtrace_symbols(frames, count);
-    QStringList lines;
-    for (int i = 1; i < count && symbols; ++i)
-        lines.append(QString::fromLocal8Bit(symbols[i]));
-    std::free(symbols);
-    return lines.join(u'\n');
-}
 
 FileCrashReporter::FileCrashReporter(QString reportsDir, HttpClient *http)
     : m_reportsDir(std::move(reportsDir))
@@ -127,13 +118,15 @@ void FileCrashReporter::installFatalHandlers()
     const QByteArray path = QDir(m_reportsDir).filePath(QStringLiteral("fatal-%1.txt").arg(::getpid())).toLocal8Bit();
     qstrncpy(g_fatalReportPath, path.constData(), sizeof g_fatalReportPath);
     std::set_terminate(onTerminate);
+    void *warmUp[1];
+    ::backtrace(warmUp, 1);
     for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
         std::signal(signal, onFatalSignal);
 }
 
 void FileCrashReporter::captureException(std::exception_ptr error, QString context)
 {
-    writeReport(QStringLiteral("exception"), context + errorText(error), captureStack());
+    writeReport(QStringLiteral("exception"), context + errorText(error), stackOf(error));
 }
 
 void FileCrashReporter::captureMessage(QString message)

@@ -34,7 +34,4 @@ private:
     CrashReporterOptions m_options;
 };
 
-// The current call stack as text, one frame per line.
-QString captureStack();
-
 } // namespace halcyra

@@ -22,9 +22,11 @@ NetworkHttpStream::~NetworkHttpStream() = default;
 
 QCoro::Task<std::optional<QByteArray>> NetworkHttpStream::read()
 {
+    // The stream may be aborted or destroyed while this waits: `progress` dies with the
+    // stream, so it is checked before anything of `this` is touched.
     QPointer<detail::ReplyProgress> progress(m_progress.get());
     while (true) {
-        if (m_aborted || !progress)
+        if (!progress || m_aborted)
             co_return std::nullopt;
         if (m_reply->bytesAvailable() > 0) {
             QByteArray chunk = m_reply->readAll();

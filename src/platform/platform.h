@@ -40,6 +40,7 @@ public:
 
     bool hasAudioPlayer() const { return bool(m_audioPlayerFactory); }
     bool hasSecureStore() const { return bool(m_secureStore); }
+    bool hasCrashReporter() const { return bool(m_crashReporter); }
 
     void setHttp(std::unique_ptr<HttpClient> client) { m_http = std::move(client); }
     void setSecureStore(std::unique_ptr<SecureStore> store) { m_secureStore = std::move(store); }

@@ -34,7 +34,7 @@ public:
         try {
             next = AsyncValue<T>::data(co_await loader());
         } catch (...) {
-            next = AsyncValue<T>::error(errorText(std::current_exception()));
+            next = AsyncValue<T>::error(std::current_exception());
         }
         if (!self || generation != m_generation)
             co_return;

@@ -14,7 +14,8 @@ public:
     {
     }
     std::shared_ptr<PagedListAccess> current() const override { return m_watch.get(); }
-    QString entryKey() const override { return m_watch.key(); }
+    std::shared_ptr<PagedListAccess> refresh() override { return m_watch.refresh(); }
+    void setOnInvalidated(std::function<void()> callback) override { m_watch.setOnInvalidated(std::move(callback)); }
 
 private:
     Watch<T> m_watch;

@@ -2,7 +2,7 @@
 
 #include "account_token.h"
 #include "platform/platform.h"
-#include "services/service_settings.h"
+#include "app_settings_provider.h"
 
 namespace halcyra {
 
@@ -26,7 +26,7 @@ std::shared_ptr<AsyncValueNotifier<QList<T>>> listOf(Ref &ref, QCoro::Task<QList
 const Provider<RadioApi> radioApiProvider{
     .name = QStringLiteral("radioApi"),
     // Depends only on the address and the HTTP client, so it is built once.
-    .create = [](Ref &ref) { return std::make_shared<RadioApi>(serviceBaseAddress(), sharedHttp(ref)); },
+    .create = [](Ref &ref) { return std::make_shared<RadioApi>(ref.read(appSettingsProvider)->serviceUrl, sharedHttp(ref)); },
 };
 
 const Provider<StationListNotifier> topVotedProvider{

@@ -12,7 +12,12 @@ namespace halcyra {
 
 using StationListNotifier = AsyncValueNotifier<QList<RadioStation>>;
 using StationPages = PagedListController<RadioStation>;
-using TextNotifier = Notifier<QString>;
+// A text that screens share, such as the search field's query.
+class TextNotifier : public Notifier<QString> {
+public:
+    using Notifier::Notifier;
+    void set(QString text) { publish(std::move(text)); }
+};
 
 inline constexpr int stationsByTagPageSize = 100;
 inline constexpr int stationsByCountryPageSize = 100;

@@ -1,5 +1,6 @@
 target_sources(App PRIVATE
   providers/account_token.cpp providers/account_token.h
+  providers/app_settings_provider.cpp providers/app_settings_provider.h
   providers/async_value_notifier.h
   providers/paged_list.h
   providers/paged_list_access.h

@@ -90,19 +90,18 @@ void PagedListModel::rebind()
     // Inside QML construction family and key arrive one by one; bind once both are known.
     if (!m_complete || !m_registry || m_family.isEmpty())
         return;
-    disconnect(m_registryConnection);
     auto previous = std::move(m_watch);
     m_watch = watchPagedList(*m_registry, m_family, m_key);
     if (!m_watch)
         qCWarning(lcApp) << "PagedListModel: no paged list named" << m_family;
-    // Queued: the registry is still dropping entries when it reports one.
-    m_registryConnection = connect(
-        m_registry, &Registry::entryInvalidated, this,
-        [this](const QString &entry) {
-            if (m_registry && m_watch && entry == m_watch->entryKey())
-                attach(m_watch->current()); // re-reading builds the entry afresh
-        },
-        Qt::QueuedConnection);
+    else
+        m_watch->setOnInvalidated([this] {
+            // Queued: the registry is still dropping entries when it reports one.
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_watch)
+                    attach(m_watch->refresh()); // re-reading builds the entry afresh
+            }, Qt::QueuedConnection);
+        });
     attach(m_watch ? m_watch->current() : nullptr);
     previous.reset(); // after attach: the old list is no longer referenced and can go
 }

@@ -97,7 +97,6 @@ private:
     std::unique_ptr<PagedListWatch> m_watch;
     std::shared_ptr<PagedListAccess> m_list;
     QMetaObject::Connection m_listConnection;
-    QMetaObject::Connection m_registryConnection;
     QString m_family;
     QString m_key;
     QString m_emptyText;

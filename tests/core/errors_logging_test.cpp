@@ -48,6 +48,12 @@ private Q_SLOTS:
                                    << QStringLiteral("grant_type=refresh_token&refresh_token=<redacted>&client_id=c");
         QTest::addRow("json reply") << QStringLiteral(R"({"access_token": "at1","expires_in":3600})")
                                     << QStringLiteral(R"({"access_token": "<redacted>","expires_in":3600})");
+        QTest::addRow("oauth code in a callback") << QStringLiteral("GET /callback?code=c0de-1&state=xyz")
+                                                  << QStringLiteral("GET /callback?code=<redacted>&state=xyz");
+        QTest::addRow("code verifier first in a form") << QStringLiteral("code_verifier=v3r1f13r&grant_type=authorization_code")
+                                                       << QStringLiteral("code_verifier=<redacted>&grant_type=authorization_code");
+        QTest::addRow("id token in a query") << QStringLiteral("http://idp/logout?id_token=eyJhbGc.x.y&next=1")
+                                             << QStringLiteral("http://idp/logout?id_token=<redacted>&next=1");
         QTest::addRow("nothing secret") << QStringLiteral("sessions=3 codec=mp3") << QStringLiteral("sessions=3 codec=mp3");
     }
     void redaction()

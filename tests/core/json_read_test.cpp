@@ -43,6 +43,8 @@ private Q_SLOTS:
         QTest::addRow("null gives fallback") << QByteArray(R"({"k":null})") << 7 << false;
         QTest::addRow("text is a format error") << QByteArray(R"({"k":"12"})") << 0 << true;
         QTest::addRow("out of range is a format error") << QByteArray(R"({"k":1e30})") << 0 << true;
+        QTest::addRow("above int, within 64 bits") << QByteArray(R"({"k":3e9})") << 0 << true;
+        QTest::addRow("below int, within 64 bits") << QByteArray(R"({"k":-3e9})") << 0 << true;
     }
     void integer()
     {
@@ -54,6 +56,30 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(FormatError, json::integer(object, u"k", 7));
         else
             QCOMPARE(json::integer(object, u"k", 7), expected);
+    }
+
+    void integer64_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<bool>("fails");
+        QTest::addRow("beyond int") << QByteArray(R"({"k":3000000000})") << qint64(3000000000) << false;
+        QTest::addRow("lowest") << QByteArray(R"({"k":-9223372036854775808})") << std::numeric_limits<qint64>::min() << false;
+        QTest::addRow("largest double below 2^63") << QByteArray(R"({"k":9223372036854774784})") << qint64(9223372036854774784) << false;
+        // Reads as 2^63, one past the largest 64-bit integer.
+        QTest::addRow("INT64_MAX as written") << QByteArray(R"({"k":9223372036854775807})") << qint64(0) << true;
+        QTest::addRow("far below") << QByteArray(R"({"k":-1e19})") << qint64(0) << true;
+    }
+    void integer64()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, expected);
+        QFETCH(bool, fails);
+        const QJsonObject object = json::parseObject(json);
+        if (fails)
+            QVERIFY_THROWS_EXCEPTION(FormatError, json::integer64(object, u"k", 7));
+        else
+            QCOMPARE(json::integer64(object, u"k", 7), expected);
     }
 
     void dates_data()

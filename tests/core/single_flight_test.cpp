@@ -74,10 +74,15 @@ private Q_SLOTS:
     {
         const auto loading = AsyncValue<int>::loading();
         const auto data = AsyncValue<int>::data(3);
-        const auto error = AsyncValue<int>::error(QStringLiteral("Exception: HTTP 500"));
+        const auto error = AsyncValue<int>::error(std::make_exception_ptr(HttpStatusError(500)));
         QVERIFY(loading.isLoading() && !loading.hasValue() && !loading.hasError());
         QVERIFY(data.hasValue() && data.value() == 3);
-        QVERIFY(error.hasError() && error.errorText() == QStringLiteral("Exception: HTTP 500"));
+        QVERIFY(error.hasError());
+        QCOMPARE(error.errorText(), QStringLiteral("Exception: HTTP 500"));
+        // The error keeps its class, so a screen can tell failures apart.
+        QVERIFY(error.errorIs<HttpStatusError>() && error.errorIs<AppError>());
+        QVERIFY(!error.errorIs<TimeoutError>());
+        QVERIFY(!data.errorIs<AppError>());
         QVERIFY(data == AsyncValue<int>::data(3));
         QVERIFY(!(data == AsyncValue<int>::data(4)));
     }

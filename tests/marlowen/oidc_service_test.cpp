@@ -2,6 +2,7 @@
 #include "core/registry.h"
 #include "core/virtual_scheduler.h"
 #include "marlowen/providers/oidc_service_provider.h"
+#include "providers/app_settings_provider.h"
 #include "marlowen/services/oidc_form_encoding.h"
 #include "marlowen/services/oidc_service.h"
 
@@ -448,13 +449,13 @@ private Q_SLOTS:
 
     void providerBuildsOneServiceFromSettings()
     {
-        qputenv("HALCYRA_IDP_URL", idp->baseUrl().toUtf8() + "/");
-        qputenv("HALCYRA_CLIENT_ID", "client-from-env");
-        const auto restoreEnvironment = qScopeGuard([] {
-            qunsetenv("HALCYRA_IDP_URL");
-            qunsetenv("HALCYRA_CLIENT_ID");
-        });
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HALCYRA_IDP_URL"), idp->baseUrl() + u'/');
+        environment.insert(QStringLiteral("HALCYRA_CLIENT_ID"), QStringLiteral("client-from-env"));
         Registry registry(platform->platform);
+        registry.overrideWith(appSettingsProvider, [environment](Ref &) {
+            return std::make_shared<AppSettings>(AppSettings::fromBuildAndEnvironment(environment));
+        });
         const auto first = registry.read(oidcServiceProvider);
         QCOMPARE(registry.read(oidcServiceProvider).get(), first.get());
         awaitTask(first->refresh(u"rt"_qs));

@@ -4,6 +4,7 @@
 #include "models/station.h"
 #include "models/tag.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -125,6 +126,18 @@ private Q_SLOTS:
                                    .description = QStringLiteral("two words"), .version = version};
         QCOMPARE(station.toJson(), expected);
         QCOMPARE(RadioStation::fromJson(object(station.toJson())), station);
+    }
+
+    void stationRoundTripKeepsEveryField()
+    {
+        // Every field of the fixture holds a distinct value, so a field written from the
+        // wrong member shows up.
+        QFile file(QStringLiteral(HALCYRA_TEST_DATA_DIR "/station_every_field.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray json = file.readAll().trimmed();
+        const auto station = RadioStation::fromJson(object(json));
+        QVERIFY(station.url != station.urlResolved);
+        QCOMPARE(station.toJson(), json);
     }
 
     void jsonStringEscapesControlCharactersAndKeepsUnicode()

@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "providers/app_settings_provider.h"
 #include "providers/paged_list_families.h"
 #include "providers/radio_providers.h"
 
@@ -48,15 +49,16 @@ private Q_SLOTS:
         server = std::make_unique<TestHttpServer>();
         QVERIFY(server->listen());
         server->route("GET", QStringLiteral("/api/radio/*"), [](const RecordedRequest &r) { return stationPage(r, 3); });
-        qputenv("HALCYRA_SERVICE_URL", server->baseUrl().toUtf8());
         platform = std::make_unique<FakePlatform>();
         registry = std::make_unique<Registry>(platform->platform);
+        registry->overrideWith(appSettingsProvider, [url = server->baseUrl()](Ref &) {
+            return std::make_shared<AppSettings>(AppSettings{.serviceUrl = url});
+        });
     }
     void cleanup()
     {
         registry.reset();
         platform.reset();
-        qunsetenv("HALCYRA_SERVICE_URL");
     }
 
     void radioApiIsBuiltOnceForTheServiceAddress()
@@ -183,7 +185,7 @@ private Q_SLOTS:
     {
         auto query = registry->read(searchQueryProvider);
         QCOMPARE(query->state(), QString());
-        query->publish(QStringLiteral("jazz"));
+        query->set(QStringLiteral("jazz"));
         QCOMPARE(registry->read(searchQueryProvider)->state(), QStringLiteral("jazz"));
     }
 

@@ -106,7 +106,8 @@ class TopologyTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("quor.services.info=false\nquor.core.info=false"));
+        // The cache decisions are fine-level lines: turned on here to check them.
+        QLoggingCategory::setFilterRules(QStringLiteral("quor.zonegroupstate.debug=true"));
     }
 
     void init()
@@ -185,7 +186,7 @@ private Q_SLOTS:
         const QString second = shuffled.zoneGroupStateXml(1400);
         QVERIFY(first != second);
         state->processPayload(first, kitchenAddress);
-        QTest::ignoreMessage(QtInfoMsg, "Duplicate ZGS received from 127.0.62.2 (poll), ignoring");
+        QTest::ignoreMessage(QtDebugMsg, "Duplicate ZGS received from 127.0.62.2 (poll), ignoring");
         state->processPayload(second, kitchenAddress);
         QCOMPARE(state->processedCount(), 1);
         QCOMPARE(state->totalRequests(), 2);
@@ -193,7 +194,7 @@ private Q_SLOTS:
 
     void processingIsLogged()
     {
-        QTest::ignoreMessage(QtInfoMsg, "Updating ZGS with poll payload from 127.0.62.2 (1/1 processed)");
+        QTest::ignoreMessage(QtDebugMsg, "Updating ZGS with poll payload from 127.0.62.2 (1/1 processed)");
         state->processPayload(household().zoneGroupStateXml(1400), kitchenAddress);
     }
 

@@ -49,11 +49,6 @@ QString speakerOrigin()
 class TrackInfoTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("quor.core.info=false"));
-    }
-
     void trackFields_data()
     {
         QTest::addColumn<Response>("info");

@@ -2,7 +2,7 @@
 #include "core/virtual_scheduler.h"
 #include "platform/network_http_client.h"
 #include "services/api_base.h"
-#include "services/service_settings.h"
+#include "services/app_settings.h"
 
 #include "await_task.h"
 #include "test_http_server.h"
@@ -65,6 +65,9 @@ private Q_SLOTS:
         QTest::addRow("reserved characters encoded")
             << base << QStringLiteral("/a") << QueryParameters{{QStringLiteral("q"), QStringLiteral("c++ & a=b/ü #1")}} << Token()
             << Token() << QByteArray("http://svc.test/a?q=c%2B%2B%20%26%20a%3Db%2F%C3%BC%20%231");
+        QTest::addRow("session set twice is replaced, not repeated")
+            << base << QStringLiteral("/a") << QueryParameters{{QStringLiteral("session"), QStringLiteral("old")}, {QStringLiteral("limit"), QStringLiteral("5")}}
+            << session << Token() << QByteArray("http://svc.test/a?session=s-1&limit=5");
         QTest::addRow("base with trailing slash") << QStringLiteral("http://svc.test/") << QStringLiteral("/a") << QueryParameters()
                                                   << Token() << Token() << QByteArray("http://svc.test/a");
     }
@@ -282,20 +285,21 @@ private Q_SLOTS:
 
     void baseAddressFromEnvironment_data()
     {
-        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("as given") << QByteArray("http://127.0.0.1:9000") << QStringLiteral("http://127.0.0.1:9000");
-        QTest::addRow("trailing slashes dropped") << QByteArray(" http://127.0.0.1:9000// ") << QStringLiteral("http://127.0.0.1:9000");
+        QTest::addRow("as given") << QStringLiteral("http://127.0.0.1:9000") << QStringLiteral("http://127.0.0.1:9000");
+        QTest::addRow("trailing slashes dropped") << QStringLiteral(" http://127.0.0.1:9000// ") << QStringLiteral("http://127.0.0.1:9000");
     }
     void baseAddressFromEnvironment()
     {
-        QFETCH(QByteArray, value);
+        QFETCH(QString, value);
         QFETCH(QString, expected);
-        qputenv("HALCYRA_SERVICE_URL", value);
-        QCOMPARE(serviceBaseAddress(), expected);
-        qunsetenv("HALCYRA_SERVICE_URL");
-        QVERIFY(serviceBaseAddress().startsWith(QStringLiteral("http")));
-        QVERIFY(!serviceBaseAddress().endsWith(u'/'));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HALCYRA_SERVICE_URL"), value);
+        QCOMPARE(AppSettings::fromBuildAndEnvironment(environment).serviceUrl, expected);
+        const AppSettings builtIn = AppSettings::fromBuildAndEnvironment(QProcessEnvironment());
+        QVERIFY(builtIn.serviceUrl.startsWith(QStringLiteral("http")));
+        QVERIFY(!builtIn.serviceUrl.endsWith(u'/'));
     }
 
 private:

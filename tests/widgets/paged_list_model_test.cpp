@@ -1,4 +1,5 @@
 #include "core/virtual_scheduler.h"
+#include "providers/app_settings_provider.h"
 #include "providers/fake_pages.h"
 #include "providers/paged_list.h"
 #include "providers/radio_providers.h"
@@ -127,9 +128,11 @@ private Q_SLOTS:
         TestHttpServer server;
         QVERIFY(server.listen());
         server.route("GET", QStringLiteral("/api/radio/*"), ScriptedReply::json("[{\"name\":\"A\"},{\"name\":\"B\"}]"));
-        qputenv("HALCYRA_SERVICE_URL", server.baseUrl().toUtf8());
         FakePlatform platform;
         Registry registry(platform.platform);
+        registry.overrideWith(appSettingsProvider, [url = server.baseUrl()](Ref &) {
+            return std::make_shared<AppSettings>(AppSettings{.serviceUrl = url});
+        });
         {
             PagedListModel qmlModel;
             QAbstractItemModelTester check(&qmlModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -150,7 +153,6 @@ private Q_SLOTS:
             QTRY_COMPARE(qmlModel.rowCount(), 2);
         }
         QVERIFY(!registry.contains(searchResultsProvider.keyFor(QStringLiteral("rock"))));
-        qunsetenv("HALCYRA_SERVICE_URL");
     }
 
 private:

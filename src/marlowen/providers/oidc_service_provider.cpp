@@ -1,6 +1,6 @@
 #include "oidc_service_provider.h"
 
-#include "main/app_settings.h"
+#include "providers/app_settings_provider.h"
 #include "platform/platform.h"
 
 namespace halcyra {
@@ -8,7 +8,7 @@ namespace halcyra {
 const Provider<OidcService> oidcServiceProvider{
     .name = QStringLiteral("oidcServiceProvider"),
     .create = [](Ref &ref) {
-        const AppSettings settings = AppSettings::fromBuildAndEnvironment();
+        const AppSettings &settings = *ref.read(appSettingsProvider);
         return std::make_shared<OidcService>(
             OidcSettings{.identityProviderUrl = QUrl(settings.identityProviderUrl), .clientId = settings.clientId},
             ref.platform().http(), ref.platform().urlLauncher());

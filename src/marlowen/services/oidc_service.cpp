@@ -14,7 +14,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
-Q_LOGGING_CATEGORY(lcOidc, "halcyra.marlowen.oidc")
+Q_LOGGING_CATEGORY(lcOidc, "halcyra.marlowen.oidc", QtInfoMsg)
 
 namespace halcyra {
 

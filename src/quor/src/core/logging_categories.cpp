@@ -1,6 +1,6 @@
 #include "logging_categories.h"
 
-Q_LOGGING_CATEGORY(lcQuorServices, "quor.services")
-Q_LOGGING_CATEGORY(lcQuorCore, "quor.core")
-Q_LOGGING_CATEGORY(lcQuorZoneGroupState, "quor.zonegroupstate")
-Q_LOGGING_CATEGORY(lcQuorDiscovery, "quor.discovery")
+Q_LOGGING_CATEGORY(lcQuorServices, "quor.services", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcQuorCore, "quor.core", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcQuorZoneGroupState, "quor.zonegroupstate", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcQuorDiscovery, "quor.discovery", QtInfoMsg)

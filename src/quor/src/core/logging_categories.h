@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-// The library's named loggers. Levels: finer is qCDebug, fine is qCInfo, warning is qCWarning.
+// The library's named loggers. Levels: fine and finer are qCDebug (off by default), warning is qCWarning.
 Q_DECLARE_LOGGING_CATEGORY(lcQuorServices)
 Q_DECLARE_LOGGING_CATEGORY(lcQuorCore)
 Q_DECLARE_LOGGING_CATEGORY(lcQuorZoneGroupState)

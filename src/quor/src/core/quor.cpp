@@ -36,7 +36,7 @@ Quor &Quor::forAddress(const QString &address)
     if (!isValidIpv4(address))
         throw halcyra::ArgumentError(QStringLiteral("Not a valid IPv4 address string: ") + address);
     std::unique_ptr<Quor> device(new Quor(address));
-    qCInfo(lcQuorCore).noquote() << QStringLiteral("Created Quor instance for ip: ") + address;
+    qCDebug(lcQuorCore).noquote() << QStringLiteral("Created Quor instance for ip: ") + address;
     Quor &registered = *device;
     instances.emplace(address, std::move(device));
     return registered;

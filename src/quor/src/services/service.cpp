@@ -39,9 +39,9 @@ QCoro::Task<Response> Service::sendCommand(QString action, Arguments args)
 
     const Command command = buildCommand(action, args);
     if (halcyra::isFineEnabled(lcQuorServices())) {
-        qCInfo(lcQuorServices).noquote() << halcyra::redactSecrets(
+        qCDebug(lcQuorServices).noquote() << halcyra::redactSecrets(
             QStringLiteral("Sending command: ") + action + QStringLiteral(" with args: ") + argumentsDebugText(args));
-        qCInfo(lcQuorServices).noquote() << halcyra::redactSecrets(QStringLiteral("Body: ") + prettify(command.body));
+        qCDebug(lcQuorServices).noquote() << halcyra::redactSecrets(QStringLiteral("Body: ") + prettify(command.body));
     }
 
     const QString address = m_baseUrl + m_controlUrl;
@@ -58,7 +58,7 @@ QCoro::Task<Response> Service::sendCommand(QString action, Arguments args)
         const halcyra::HttpResponse reply = co_await client->send(std::move(request));
         const QString text = QString::fromUtf8(reply.body);
         if (halcyra::isFineEnabled(lcQuorServices())) {
-            qCInfo(lcQuorServices).noquote() << halcyra::redactSecrets(
+            qCDebug(lcQuorServices).noquote() << halcyra::redactSecrets(
                 QStringLiteral("Received: ") + QString::number(reply.statusCode) + QStringLiteral(" - ") + text);
         }
         if (reply.statusCode == 200) {

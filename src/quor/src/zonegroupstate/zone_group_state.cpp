@@ -29,7 +29,7 @@ QCoro::Task<> ZoneGroupState::poll(Quor &speaker)
     const auto self = shared_from_this();
     if (nowSeconds() < m_cacheUntil) {
         ++m_totalRequests;
-        qCInfo(lcQuorZoneGroupState).noquote()
+        qCDebug(lcQuorZoneGroupState).noquote()
             << QStringLiteral("Cache still active (GetZoneGroupState) during poll for ") + speaker.ipAddress();
         co_return;
     }
@@ -37,7 +37,7 @@ QCoro::Task<> ZoneGroupState::poll(Quor &speaker)
     try {
         response = co_await speaker.zoneGroupTopology().sendCommand(QStringLiteral("GetZoneGroupState"));
     } catch (const QuorUPnPException &error) {
-        qCInfo(lcQuorZoneGroupState).noquote()
+        qCDebug(lcQuorZoneGroupState).noquote()
             << QStringLiteral("Exception (") + error.message() + QStringLiteral(") raised on 'GetZoneGroupState()'");
         qCWarning(lcQuorZoneGroupState).noquote()
             << QStringLiteral("Falling back to topology events is not implemented; the poll failed");
@@ -48,7 +48,7 @@ QCoro::Task<> ZoneGroupState::poll(Quor &speaker)
         co_return;
     processPayload(*payload, speaker.ipAddress());
     m_cacheUntil = nowSeconds() + cacheSeconds;
-    qCInfo(lcQuorZoneGroupState).noquote() << QStringLiteral("Extending ZGS cache by 5s");
+    qCDebug(lcQuorZoneGroupState).noquote() << QStringLiteral("Extending ZGS cache by 5s");
 }
 
 void ZoneGroupState::processPayload(const QString &xml, const QString &address)
@@ -56,12 +56,12 @@ void ZoneGroupState::processPayload(const QString &xml, const QString &address)
     ++m_totalRequests;
     const QString normalized = normalizeZgsXml(xml);
     if (m_lastPayload == normalized) {
-        qCInfo(lcQuorZoneGroupState).noquote() << QStringLiteral("Duplicate ZGS received from ") + address
+        qCDebug(lcQuorZoneGroupState).noquote() << QStringLiteral("Duplicate ZGS received from ") + address
                 + QStringLiteral(" (") + payloadSource + QStringLiteral("), ignoring");
         return;
     }
     ++m_processedCount;
-    qCInfo(lcQuorZoneGroupState).noquote()
+    qCDebug(lcQuorZoneGroupState).noquote()
         << QStringLiteral("Updating ZGS with ") + payloadSource + QStringLiteral(" payload from ") + address
             + QStringLiteral(" (") + QString::number(m_processedCount) + u'/' + QString::number(m_totalRequests)
             + QStringLiteral(" processed)");
