@@ -1,17 +1,26 @@
 #include "routes.h"
 
-#include <QHash>
+#include <QVariantMap>
+
+#include <algorithm>
 
 namespace halcyra {
 
 namespace {
-const QHash<QString, QString> &routeTable()
+struct Route {
+    QString name;
+    QString screen;
+    QString label; // as the home screen lists it
+};
+
+// The frame's named routes, in the order the home screen offers them.
+const QList<Route> &routeTable()
 {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("/about"), QStringLiteral("AboutScreen")},
-        {QStringLiteral("/podcasts"), QStringLiteral("PodcastsScreen")},
-        {QStringLiteral("/recordings"), QStringLiteral("RecordingsScreen")},
-        {QStringLiteral("/settings"), QStringLiteral("SettingsScreen")},
+    static const QList<Route> table{
+        {QStringLiteral("/podcasts"), QStringLiteral("PodcastsScreen"), QStringLiteral("Podcasts")},
+        {QStringLiteral("/recordings"), QStringLiteral("RecordingsScreen"), QStringLiteral("Recordings")},
+        {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), QStringLiteral("Settings")},
+        {QStringLiteral("/about"), QStringLiteral("AboutScreen"), QStringLiteral("About")},
     };
     return table;
 }
@@ -29,15 +38,26 @@ QUrl Routes::home() const
 
 QStringList Routes::names() const
 {
-    QStringList names = routeTable().keys();
+    QStringList names;
+    for (const Route &route : routeTable())
+        names.append(route.name);
     names.sort();
     return names;
 }
 
+QVariantList Routes::sections() const
+{
+    QVariantList sections;
+    for (const Route &route : routeTable())
+        sections.append(QVariantMap{{QStringLiteral("label"), route.label}, {QStringLiteral("route"), route.name}});
+    return sections;
+}
+
 QUrl Routes::screenFor(const QString &route) const
 {
-    const auto it = routeTable().constFind(route);
-    return it == routeTable().cend() ? QUrl() : screenUrl(*it);
+    const auto &table = routeTable();
+    const auto it = std::find_if(table.cbegin(), table.cend(), [&](const Route &r) { return r.name == route; });
+    return it == table.cend() ? QUrl() : screenUrl(it->screen);
 }
 
 } // namespace halcyra

@@ -1,4 +1,5 @@
 target_sources(App PRIVATE
+  app/notice_controller.cpp app/notice_controller.h
   app/routes.cpp app/routes.h
 )
 list(APPEND HALCYRA_QML_FILES

@@ -18,7 +18,7 @@ extern void qml_register_types_Halcyra();
 
 namespace halcyra {
 
-int Bootstrap::run(Platform &platform)
+void Bootstrap::applyProcessDefaults(Platform &platform)
 {
     // Numbers, dates and sorting follow en-US everywhere, not only in the window.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -27,6 +27,11 @@ int Bootstrap::run(Platform &platform)
             platform.crashReporter().captureException(std::move(error), context);
         });
     }
+}
+
+int Bootstrap::run(Platform &platform)
+{
+    applyProcessDefaults(platform);
     const auto stopReporting = qScopeGuard([] { setDetachedFailureReporter(nullptr); });
     Registry registry(platform);
     Registry::setInstance(&registry);

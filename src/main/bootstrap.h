@@ -8,6 +8,9 @@ class Platform;
 class Bootstrap {
 public:
     static int run(Platform &platform);
+    // Process-wide settings made before anything is shown: the en-US default locale, and
+    // failures of detached work reported to the platform's crash reporter (if it has one).
+    static void applyProcessDefaults(Platform &platform);
 };
 
 } // namespace halcyra

@@ -14,12 +14,7 @@ ScreenScaffold {
         anchors.centerIn: parent
         spacing: 12
         Repeater {
-            model: [
-                { label: "Podcasts", route: "/podcasts" },
-                { label: "Recordings", route: "/recordings" },
-                { label: "Settings", route: "/settings" },
-                { label: "About", route: "/about" },
-            ]
+            model: Routes.sections
             delegate: Button {
                 required property var modelData
                 objectName: "open" + modelData.label

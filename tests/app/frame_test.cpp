@@ -1,3 +1,4 @@
+#include "app/notice_controller.h"
 #include "core/registry.h"
 #include "main/startup_hooks.h"
 #include "theme/theme_mode.h"
@@ -81,6 +82,29 @@ private Q_SLOTS:
     {
         QMetaObject::invokeMethod(window, "openRoute", Q_ARG(QString, QStringLiteral("/nowhere")));
         QCOMPARE(navigator()->property("depth").toInt(), 1);
+    }
+
+    void noticeAreaShowsTheControllersNotices()
+    {
+        auto notices = registry->read(noticeControllerProvider);
+        notices->showSnackBar(QStringLiteral("Could not play Jazz FM"));
+        notices->showBanner(QStringLiteral("Your session expired. Please sign in again."));
+        auto *snackText = window->findChild<QQuickItem *>(QStringLiteral("snackBarText"));
+        auto *banner = window->findChild<QQuickItem *>(QStringLiteral("banner"));
+        QVERIFY(snackText && banner);
+        QTRY_VERIFY(snackText->isVisible());
+        QCOMPARE(snackText->property("text").toString(), QStringLiteral("Could not play Jazz FM"));
+        QVERIFY(banner->isVisible());
+        notices->clearSnackBars();
+        notices->hideBanner();
+        QTRY_VERIFY(!snackText->isVisible());
+        QVERIFY(!banner->isVisible());
+    }
+
+    void homeLinksToEverySection()
+    {
+        for (const QString &label : {u"Podcasts"_qs, u"Recordings"_qs, u"Settings"_qs, u"About"_qs})
+            QVERIFY2(window->findChild<QQuickItem *>(u"open"_qs + label), qPrintable(label));
     }
 
     void themeModeSwitchesColours()

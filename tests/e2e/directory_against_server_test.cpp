@@ -2,11 +2,9 @@
 #include "platform/network_http_client.h"
 
 #include "await_task.h"
+#include "server_process.h"
 
-#include <QProcess>
 #include <QSet>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace halcyra;
@@ -19,29 +17,12 @@ class DirectoryAgainstServerTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(QStringLiteral(HALCYRA_SERVER_BIN),
-                     {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--data-dir"),
-                      dataDir.path(), QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:9")});
-        QVERIFY2(server.waitForStarted(10000), qPrintable(server.errorString()));
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += server.readAll()).contains("listening on"), 60000);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        baseUrl = server.baseUrl();
         api = std::make_unique<RadioApi>(baseUrl, std::make_shared<NetworkHttpClient>());
     }
 
-    void cleanupTestCase()
-    {
-        api.reset();
-        server.terminate();
-        if (!server.waitForFinished(10000))
-            server.kill();
-    }
+    void cleanupTestCase() { api.reset(); }
 
     void topVotedStationsArePlayableDemoStreams()
     {
@@ -126,8 +107,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir dataDir;
-    QProcess server;
+    test::ServerProcess server{QStringLiteral(HALCYRA_SERVER_BIN)};
     QString baseUrl;
     std::unique_ptr<RadioApi> api;
 };

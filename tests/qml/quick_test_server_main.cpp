@@ -1,0 +1,50 @@
+// Qt Quick Test runner for views that load from the real stand-in service: the server runs
+// on loopback with the demo stations and an imported catalogue of 120 more, and the app's
+// settings point at it.
+
+#include "core/registry.h"
+#include "providers/app_settings_provider.h"
+
+#include "fake_platform.h"
+#include "server_process.h"
+
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include <memory>
+
+extern void qml_register_types_Halcyra();
+
+class QuickServerTestSetup : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        qml_register_types_Halcyra();
+        m_server = std::make_unique<halcyra::test::ServerProcess>(QStringLiteral(HALCYRA_SERVER_BIN));
+        if (!m_server->importStations(QStringLiteral(HALCYRA_TEST_DATA_DIR "/catalogue_archive_120.json")) || !m_server->start())
+            qFatal("%s", qPrintable(m_server->error()));
+        m_fake = std::make_unique<halcyra::test::FakePlatform>();
+        m_registry = std::make_unique<halcyra::Registry>(m_fake->platform);
+        m_registry->overrideWith(halcyra::appSettingsProvider, [url = m_server->baseUrl()](halcyra::Ref &) {
+            return std::make_shared<halcyra::AppSettings>(halcyra::AppSettings{.serviceUrl = url});
+        });
+        halcyra::Registry::setInstance(m_registry.get());
+    }
+    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+    void cleanupTestCase()
+    {
+        halcyra::Registry::setInstance(nullptr);
+        m_registry.reset();
+        m_fake.reset();
+        m_server.reset();
+    }
+
+private:
+    std::unique_ptr<halcyra::test::ServerProcess> m_server;
+    std::unique_ptr<halcyra::test::FakePlatform> m_fake;
+    std::unique_ptr<halcyra::Registry> m_registry;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(halcyra_qml_server, QuickServerTestSetup)
+#include "quick_test_server_main.moc"
