@@ -1,7 +1,7 @@
 target_sources(App PRIVATE
-  models/country.cpp models/country.h
+  models/country.h
   models/ordered_json.cpp models/ordered_json.h
   models/station.cpp models/station.h
   models/station_count.cpp models/station_count.h
-  models/tag.cpp models/tag.h
+  models/tag.h
 )

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station_count.h"
+
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
@@ -20,7 +22,7 @@ public:
     int stationCount = 0;
 
     // "stationcount" may be a number or numeric text; anything else reads as 0.
-    static RadioTag fromJson(const QJsonObject &json);
+    static RadioTag fromJson(const QJsonObject &json) { return namedCountFromJson<RadioTag>(json); }
 
     bool operator==(const RadioTag &) const = default;
 };

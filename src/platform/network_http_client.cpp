@@ -88,7 +88,8 @@ QCoro::Task<HttpResponse> finish(detail::ReplyPtr reply, TimeLimit limit, QStrin
 NetworkHttpClient::NetworkHttpClient()
     : m_manager(std::make_shared<QNetworkAccessManager>())
 {
-    // Connections to many hosts (speakers, stream servers) are normal; don't keep them hot.
+    // Every reply is owned by the request that made it (ReplyPtr) and deleted on every path,
+    // including time-outs and a client destroyed mid-request.
     m_manager->setAutoDeleteReplies(false);
 }
 

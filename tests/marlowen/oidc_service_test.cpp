@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -201,6 +202,28 @@ private Q_SLOTS:
         time->scheduler.advance(299s);
         QCoreApplication::processEvents();
         QVERIFY(!probe->done);
+
+        QCOMPARE(browse(port, u"/?code=c&state="_qs + state).statusCode, 200);
+        QVERIFY(waitFor(probe));
+        QCOMPARE(probe->result().accessToken, u"at-1"_qs);
+    }
+
+    void endlessRequestHeadIsCutOff()
+    {
+        auto probe = startTask(service->login());
+        const quint16 port = redirectPort(lastOpened());
+        const QString state = queryValue(lastOpened(), u"state"_qs);
+
+        // A head that never ends: after 16 KiB the listener stops buffering and answers.
+        QTcpSocket flood;
+        flood.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(flood.waitForConnected(5000));
+        flood.write("GET /?code=x HTTP/1.1\r\n");
+        const QByteArray line = "X-Filler: " + QByteArray(1000, 'a') + "\r\n";
+        for (int i = 0; i < 20; ++i)
+            flood.write(line);
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += flood.readAll()).startsWith("HTTP/1.1 404"), 10000);
 
         QCOMPARE(browse(port, u"/?code=c&state="_qs + state).statusCode, 200);
         QVERIFY(waitFor(probe));

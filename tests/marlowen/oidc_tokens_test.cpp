@@ -72,6 +72,16 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FormatError, OidcTokens::fromJson(json::parseObject(body)));
     }
 
+    void randomTextHasTheRequestedLength()
+    {
+        // Every count, including those that are not whole 32-bit words.
+        for (int bytes = 0; bytes <= 33; ++bytes) {
+            const QString text = randomBase64Url(bytes);
+            QCOMPARE(QByteArray::fromBase64(text.toLatin1(), QByteArray::Base64UrlEncoding).size(), bytes);
+        }
+        QVERIFY(randomBase64Url(32) != randomBase64Url(32));
+    }
+
     void formEncodesLikeABrowser_data()
     {
         QTest::addColumn<FormFields>("fields");

@@ -157,6 +157,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addRow("HEAD announcing a length") << QByteArray("HEAD") << 200;
         QTest::addRow("204 announcing a length") << QByteArray("GET") << 204;
+        QTest::addRow("304 announcing a length") << QByteArray("GET") << 304;
     }
     void bodilessRepliesAreComplete()
     {
@@ -268,6 +269,45 @@ private Q_SLOTS:
         while (auto chunk = awaitTask(stream->read()))
             rest += *chunk;
         QCOMPARE(rest, QByteArray("second"));
+    }
+
+    void streamTimeLimitCoversOnlyTheHead()
+    {
+        // A live stream is read for hours: the limit must not abort it once the head arrived.
+        ScopedVirtualTime time;
+        auto body = std::make_shared<ResponseStream>();
+        ScriptedReply streamed;
+        streamed.stream = body;
+        server->route("GET", QStringLiteral("/live"), streamed);
+        NetworkHttpClient client;
+        auto stream = awaitTask(client.openStream({.url = server->url(QStringLiteral("/live")), .timeout = 5s}));
+        time.scheduler.advance(60s);
+        body->write("still live");
+        QCOMPARE(awaitTask(stream->read()).value(), QByteArray("still live"));
+    }
+
+    void pendingReadEndsWhenTheStreamGoes_data()
+    {
+        QTest::addColumn<bool>("abortFirst");
+        QTest::addRow("destroyed") << false;
+        QTest::addRow("aborted, then destroyed") << true;
+    }
+    void pendingReadEndsWhenTheStreamGoes()
+    {
+        QFETCH(bool, abortFirst);
+        auto body = std::make_shared<ResponseStream>();
+        ScriptedReply streamed;
+        streamed.stream = body;
+        server->route("GET", QStringLiteral("/live"), streamed);
+        NetworkHttpClient client;
+        auto stream = awaitTask(client.openStream({.url = server->url(QStringLiteral("/live"))}));
+        auto pending = startTask(stream->read());
+        QVERIFY(!pending->done);
+        if (abortFirst)
+            stream->abort();
+        stream.reset();
+        QVERIFY(waitFor(pending, 5s));
+        QVERIFY(!pending->result().has_value());
     }
 
     void streamCutMidBodyThrows()

@@ -14,6 +14,7 @@
 
 #include "await_task.h"
 
+#include <QDomDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
@@ -259,6 +260,26 @@ private Q_SLOTS:
         QFETCH(QString, escaped);
         const DidlAudioBroadcast item(title);
         QCOMPARE(toDidlString({&item}), didlFor(escaped));
+    }
+
+    void didlIdsWithMarkupCharactersRoundTrip_data()
+    {
+        QTest::addColumn<QString>("itemId");
+        QTest::addColumn<QString>("parentId");
+        QTest::addRow("quote") << QStringLiteral("R:0/0/\"1\"") << QStringLiteral("R:\"0\"");
+        QTest::addRow("ampersand") << QStringLiteral("a&b") << QStringLiteral("c&amp;d");
+        QTest::addRow("angle brackets") << QStringLiteral("<item>") << QStringLiteral("x>y<z");
+    }
+    void didlIdsWithMarkupCharactersRoundTrip()
+    {
+        QFETCH(QString, itemId);
+        QFETCH(QString, parentId);
+        const DidlAudioBroadcast item(QStringLiteral("T"), parentId, itemId);
+        QDomDocument document;
+        QVERIFY2(document.setContent(toDidlString({&item})), qPrintable(toDidlString({&item})));
+        const QDomElement element = document.documentElement().firstChildElement(QStringLiteral("item"));
+        QCOMPARE(element.attribute(QStringLiteral("id")), itemId);
+        QCOMPARE(element.attribute(QStringLiteral("parentID")), parentId);
     }
 
     void didlMetadataEntries()

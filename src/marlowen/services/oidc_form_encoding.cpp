@@ -1,5 +1,7 @@
 #include "oidc_form_encoding.h"
 
+#include <QRandomGenerator>
+
 namespace halcyra {
 
 namespace {
@@ -71,6 +73,15 @@ std::optional<QString> formValue(const FormFields &fields, const QString &key)
             return value;
     }
     return std::nullopt;
+}
+
+QString randomBase64Url(int byteCount)
+{
+    // Whole words are drawn, rounded up, so a count that is not a multiple of 4 is covered.
+    QList<quint32> words((qMax(byteCount, 0) + 3) / 4);
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const QByteArray bytes(reinterpret_cast<const char *>(words.constData()), qMax(byteCount, 0));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 } // namespace halcyra

@@ -19,6 +19,10 @@ QByteArray formEncode(const FormFields &fields);
 // The reverse, for a URL's query: "+" reads as a space; a key without "=" has an empty value.
 FormFields formDecode(QByteArrayView encoded);
 
+// byteCount bytes from the system's secure random source, base64url without padding
+// (state, PKCE verifier).
+QString randomBase64Url(int byteCount);
+
 // The value of the first field with that key, or none.
 std::optional<QString> formValue(const FormFields &fields, const QString &key);
 

@@ -56,14 +56,6 @@ HttpRequest tokenRequest(const OidcSettings &settings, const FormFields &fields)
     return request;
 }
 
-QString randomBase64Url(int byteCount)
-{
-    QList<quint32> words(byteCount / 4);
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    const QByteArray bytes(reinterpret_cast<const char *>(words.constData()), byteCount);
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
 AppError authenticationFailed(const QString &reason)
 {
     return AppError(QStringLiteral("Authentication failed: ") + reason);

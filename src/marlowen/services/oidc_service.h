@@ -37,7 +37,8 @@ public:
     QCoro::Task<OidcTokens> refresh(QString refreshToken);
 
 private:
-    // Static with everything passed by value, so that a running call never reads a
+    // Static, with the settings copied in and the HTTP client and launcher taken from the
+    // platform (which outlives every service), so that a running call never reads a
     // destroyed service.
     static QCoro::Task<OidcTokens> loginDesktop(OidcSettings settings, HttpClient &http, UrlLauncher &launcher,
                                                 QObject *owner);

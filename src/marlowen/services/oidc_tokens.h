@@ -8,8 +8,9 @@
 
 namespace halcyra {
 
-// What one sign-in or renewal obtained from the identity provider. The ID token is checked
-// and dropped: nothing here uses it.
+// What one sign-in or renewal obtained from the identity provider. The ID token is only
+// checked to be text when present (its signature and claims are not verified) and then
+// dropped: nothing here uses it.
 struct OidcTokens {
     QString accessToken;
     std::optional<QString> refreshToken;
