@@ -2,9 +2,10 @@
 #include "platform/network_http_client.h"
 
 #include "await_task.h"
-#include "server_process.h"
+#include "server_process.h" // the server tests' own fixture
 
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace halcyra;
@@ -17,7 +18,9 @@ class DirectoryAgainstServerTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(server.start(), qPrintable(server.error()));
+        QVERIFY(dataDir.isValid());
+        QVERIFY2(server.start({QStringLiteral("--data-dir"), dataDir.path(), QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:9")}),
+                 qPrintable(server.log()));
         baseUrl = server.baseUrl();
         api = std::make_unique<RadioApi>(baseUrl, std::make_shared<NetworkHttpClient>());
     }
@@ -107,7 +110,8 @@ private Q_SLOTS:
     }
 
 private:
-    test::ServerProcess server{QStringLiteral(HALCYRA_SERVER_BIN)};
+    QTemporaryDir dataDir;
+    ServerProcess server;
     QString baseUrl;
     std::unique_ptr<RadioApi> api;
 };

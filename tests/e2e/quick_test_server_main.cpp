@@ -6,7 +6,7 @@
 #include "providers/app_settings_provider.h"
 
 #include "fake_platform.h"
-#include "server_process.h"
+#include "server_process.h" // the server tests' own fixture
 
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -21,9 +21,13 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         qml_register_types_Halcyra();
-        m_server = std::make_unique<halcyra::test::ServerProcess>(QStringLiteral(HALCYRA_SERVER_BIN));
-        if (!m_server->importStations(QStringLiteral(HALCYRA_TEST_DATA_DIR "/catalogue_archive_120.json")) || !m_server->start())
-            qFatal("%s", qPrintable(m_server->error()));
+        m_server = std::make_unique<ServerProcess>();
+        const QString database = QStringLiteral("sqlite:") + m_server->scratchDir() + QStringLiteral("/catalogue.sqlite");
+        if (!ServerProcess::importStations(database, QStringLiteral(HALCYRA_TEST_DATA_DIR "/catalogue_archive_120.json")))
+            qFatal("import-stations failed");
+        // The identity provider is never reached by these tests: a closed port.
+        if (!m_server->start({QStringLiteral("--database"), database, QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:9")}))
+            qFatal("halcyra-server did not start: %s", qPrintable(m_server->log()));
         m_fake = std::make_unique<halcyra::test::FakePlatform>();
         m_registry = std::make_unique<halcyra::Registry>(m_fake->platform);
         m_registry->overrideWith(halcyra::appSettingsProvider, [url = m_server->baseUrl()](halcyra::Ref &) {
@@ -41,7 +45,7 @@ public Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<halcyra::test::ServerProcess> m_server;
+    std::unique_ptr<ServerProcess> m_server;
     std::unique_ptr<halcyra::test::FakePlatform> m_fake;
     std::unique_ptr<halcyra::Registry> m_registry;
 };
