@@ -6,7 +6,7 @@ namespace halcyra {
 
 const Provider<NoticeController> noticeControllerProvider{
     .name = QStringLiteral("noticeController"),
-    .create = [](Ref &) { return std::make_shared<NoticeController>(); },
+    .create = [](Ref &) { return std::make_shared<NoticeController>(nullptr); },
 };
 
 NoticeController *NoticeController::create(QQmlEngine *, QJSEngine *)

@@ -29,7 +29,9 @@ class NoticeController : public QObject {
 public:
     static constexpr std::chrono::milliseconds snackBarDuration{4000};
 
-    using QObject::QObject;
+    // No default constructor: Qt 6.4 would build QML's singleton with it instead of
+    // calling create(), leaving QML with an instance of its own.
+    explicit NoticeController(QObject *parent) : QObject(parent) { }
     // The registry's instance, for QML; the registry keeps ownership.
     static NoticeController *create(QQmlEngine *, QJSEngine *);
 

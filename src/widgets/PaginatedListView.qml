@@ -1,4 +1,5 @@
-pragma ComponentBehavior: Bound
+// No "ComponentBehavior: Bound" here: the ListView builds header and footer in contexts of
+// its own, which bound components refuse.
 import QtQuick
 import QtQuick.Controls
 import Halcyra
@@ -26,10 +27,8 @@ ListView {
     activeFocusOnTab: true
     ScrollBar.vertical: ScrollBar { }
 
-    Binding {
-        root.pagedModel.hasLeadingRows: root.leadingRows !== null
-        root.pagedModel.hasTrailingRows: root.trailingRows !== null
-    }
+    Binding { target: root.pagedModel; property: "hasLeadingRows"; value: root.leadingRows !== null }
+    Binding { target: root.pagedModel; property: "hasTrailingRows"; value: root.trailingRows !== null }
 
     // Near the end (within 400 px) the next page is asked for; the model's guards make
     // repeated calls harmless.

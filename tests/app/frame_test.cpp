@@ -92,9 +92,11 @@ private Q_SLOTS:
         auto *snackText = window->findChild<QQuickItem *>(QStringLiteral("snackBarText"));
         auto *banner = window->findChild<QQuickItem *>(QStringLiteral("banner"));
         QVERIFY(snackText && banner);
-        QTRY_VERIFY(snackText->isVisible());
-        QCOMPARE(snackText->property("text").toString(), QStringLiteral("Could not play Jazz FM"));
+        auto *popup = window->findChild<QObject *>(QStringLiteral("snackBar"));
+        QVERIFY(popup);
+        QTRY_COMPARE(snackText->property("text").toString(), QStringLiteral("Could not play Jazz FM"));
         QVERIFY(banner->isVisible());
+        QTRY_VERIFY2(snackText->isVisible(), qPrintable(QStringLiteral("opened=%1 visible=%2").arg(popup->property("opened").toBool()).arg(popup->property("visible").toBool())));
         notices->clearSnackBars();
         notices->hideBanner();
         QTRY_VERIFY(!snackText->isVisible());
@@ -103,8 +105,15 @@ private Q_SLOTS:
 
     void homeLinksToEverySection()
     {
+        QStringList names;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            names.append(item->objectName());
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(window->contentItem());
         for (const QString &label : {u"Podcasts"_qs, u"Recordings"_qs, u"Settings"_qs, u"About"_qs})
-            QVERIFY2(window->findChild<QQuickItem *>(u"open"_qs + label), qPrintable(label));
+            QVERIFY2(names.contains(u"open"_qs + label), qPrintable(label));
     }
 
     void themeModeSwitchesColours()

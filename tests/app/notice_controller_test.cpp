@@ -38,7 +38,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(int, waiting);
         ScopedVirtualTime time;
-        NoticeController notices;
+        NoticeController notices(nullptr);
         for (const QString &step : steps) {
             const QString argument = step.section(u':', 1);
             if (step.startsWith(u"show:"))
@@ -60,7 +60,7 @@ private Q_SLOTS:
     void theSameTextRaisedTwiceIsShownTwice()
     {
         ScopedVirtualTime time;
-        NoticeController notices;
+        NoticeController notices(nullptr);
         QSignalSpy changes(&notices, &NoticeController::snackBarChanged);
         notices.replaceSnackBar(u"Playback failed"_qs);
         notices.replaceSnackBar(u"Playback failed"_qs);
@@ -72,7 +72,7 @@ private Q_SLOTS:
 
     void oneBannerAtATime()
     {
-        NoticeController notices;
+        NoticeController notices(nullptr);
         QSignalSpy changes(&notices, &NoticeController::bannerChanged);
         notices.showBanner(u"Your session expired. Please sign in again."_qs);
         notices.showBanner(u"Your session expired. Please sign in again."_qs);

@@ -151,7 +151,7 @@ private Q_SLOTS:
     void unwatchedListIsDroppedAndStartsAgain()
     {
         auto watch = std::make_unique<Watch<StationPages>>(*registry, stationsByTagProvider, QStringLiteral("jazz"));
-        const QString key = watch->key();
+        const EntryKey key = watch->key();
         QTRY_VERIFY(!(*watch)->state().loading);
         QVERIFY(registry->contains(key));
         watch.reset();

@@ -7,6 +7,8 @@
 #include "quor/src/services/concrete_services.h"
 
 #include "core/errors.h"
+#include "core/logging.h"
+#include "quor/src/core/logging_categories.h"
 #include "core/virtual_scheduler.h"
 
 #include "await_task.h"
@@ -31,12 +33,6 @@ const Arguments instanceZero{{QStringLiteral("InstanceID"), 0}};
 class ServiceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The fine lines are checked in one test only.
-        QLoggingCategory::setFilterRules(QStringLiteral("quor.*.info=false"));
-    }
-
     void init()
     {
         speaker = startSpeaker(speakerAddress, QStringLiteral("RINCON_000E58SERV0101400"), QStringLiteral("Office"));
@@ -48,7 +44,7 @@ private Q_SLOTS:
     {
         speaker.reset();
         QuorSettings::setRequestTimeout(std::nullopt);
-        QLoggingCategory::setFilterRules(QStringLiteral("quor.*.info=false"));
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void pauseSendsTheEnvelopeToTheTransportControl()
@@ -202,10 +198,12 @@ private Q_SLOTS:
 
     void fineLinesDescribeTheExchange()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("quor.services.info=true"));
-        QTest::ignoreMessage(QtInfoMsg, "Sending command: GetTransportInfo with args: [('InstanceID', 0)]");
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Body: <\\?xml version=.1.0.\\?>\n<s:Envelope")));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Received: 200 - <\\?xml")));
+        // Fine lines are off by default and cost nothing; switched on here to check them.
+        QVERIFY(!halcyra::isFineEnabled(lcQuorServices()));
+        QLoggingCategory::setFilterRules(QStringLiteral("quor.services.debug=true"));
+        QTest::ignoreMessage(QtDebugMsg, "Sending command: GetTransportInfo with args: [('InstanceID', 0)]");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Body: <\\?xml version=.1.0.\\?>\n<s:Envelope")));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Received: 200 - <\\?xml")));
         awaitTask(device->avTransport().sendCommand(QStringLiteral("GetTransportInfo"), instanceZero));
     }
 

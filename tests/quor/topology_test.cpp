@@ -235,7 +235,7 @@ private Q_SLOTS:
         ScopedVirtualTime time;
         awaitTask(state->poll(at(kitchenAddress)));
         time.scheduler.advance(2s);
-        QTest::ignoreMessage(QtInfoMsg, "Cache still active (GetZoneGroupState) during poll for 127.0.62.2");
+        QTest::ignoreMessage(QtDebugMsg, "Cache still active (GetZoneGroupState) during poll for 127.0.62.2");
         awaitTask(state->poll(at(kitchenAddress)));
         QCOMPARE(kitchen->requests().size(), 1);
         time.scheduler.advance(4s);
@@ -261,7 +261,7 @@ private Q_SLOTS:
     {
         kitchen->failAction(QStringLiteral("GetZoneGroupState"), sim::SimFailure::upnpFault(501, QStringLiteral("Action Failed")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error sending command GetZoneGroupState")));
-        QTest::ignoreMessage(QtInfoMsg, "Exception (Action Failed) raised on 'GetZoneGroupState()'");
+        QTest::ignoreMessage(QtDebugMsg, "Exception (Action Failed) raised on 'GetZoneGroupState()'");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not implemented")));
         QVERIFY_THROWS_EXCEPTION(QuorUPnPException, awaitTask(state->poll(at(kitchenAddress))));
     }

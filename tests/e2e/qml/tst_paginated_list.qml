@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import QtTest
 import Halcyra
 
@@ -12,19 +13,32 @@ TestCase {
     width: 400
     height: 600
 
+    // Each list in a window of its own, shown, as a screen would hold it.
     Component {
-        id: listComponent
-        PaginatedListView {
+        id: windowComponent
+        Window {
+            property alias list: list
             width: 400
             height: 600
-            pagedModel: PagedListModel { family: "searchResults"; key: "Archive Radio"; emptyText: "No stations found" }
-            itemDelegate: Label {
-                required property var item
-                width: ListView.view.width
-                height: 40
-                text: item.name
+            visible: true
+            PaginatedListView {
+                id: list
+                anchors.fill: parent
+                pagedModel: PagedListModel { family: "searchResults"; key: "Archive Radio"; emptyText: "No stations found" }
+                itemDelegate: Label {
+                    required property var item
+                    width: ListView.view.width
+                    height: 40
+                    text: item.name
+                }
             }
         }
+    }
+
+    function createList() {
+        const window = createTemporaryObject(windowComponent, testCase)
+        verify(window !== null, windowComponent.errorString())
+        return window.list
     }
 
     function scrollToEnd(list) {
@@ -33,8 +47,7 @@ TestCase {
     }
 
     function test_scrollingToTheEndLoadsEveryPage() {
-        const list = createTemporaryObject(listComponent, testCase)
-        verify(list !== null)
+        const list = createList()
         tryCompare(list.pagedModel, "loading", false, 20000)
         compare(list.count, 50)
         compare(list.pagedModel.hasMore, true)
@@ -44,14 +57,15 @@ TestCase {
         }
         compare(list.count, 120)
         compare(list.pagedModel.hasMore, false)
-        compare(list.pagedModel.footer, PagedListModel.NoFooter)
+        // The list is complete: what follows the items is its trailing rows (none here).
+        compare(list.pagedModel.footer, PagedListModel.TrailingRows)
         compare(list.pagedModel.error, "")
         const message = findChild(list.headerItem, "listMessage")
         compare(message.visible, false)
     }
 
     function test_anEmptyResultShowsTheEmptyText() {
-        const list = createTemporaryObject(listComponent, testCase)
+        const list = createList()
         list.pagedModel.key = "no station is called this"
         tryCompare(list.pagedModel, "loading", false, 20000)
         compare(list.count, 0)
