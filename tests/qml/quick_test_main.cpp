@@ -2,6 +2,7 @@
 // platform, and qrc:/ as import path (Qt 6.4 cannot load modules by name from resources).
 
 #include "core/registry.h"
+#include "theme/neu_style.h"
 
 #include "fake_platform.h"
 
@@ -18,6 +19,7 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         qml_register_types_Halcyra();
+        halcyra::useNeuStyle();
         m_fake = std::make_unique<halcyra::test::FakePlatform>();
         m_registry = std::make_unique<halcyra::Registry>(m_fake->platform);
         halcyra::Registry::setInstance(m_registry.get());
