@@ -9,6 +9,7 @@ const QHash<QString, QString> &routeTable()
 {
     static const QHash<QString, QString> table{
         {QStringLiteral("/about"), QStringLiteral("AboutScreen")},
+        {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen")},
         {QStringLiteral("/podcasts"), QStringLiteral("PodcastsScreen")},
         {QStringLiteral("/recordings"), QStringLiteral("RecordingsScreen")},
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen")},
