@@ -22,7 +22,7 @@ ScreenScaffold {
         objectName: "aboutCard"
         visible: !info.loading
         anchors.centerIn: parent
-        width: Math.min(parent.width - 48, Math.max(360, column.implicitWidth + 48))
+        width: Math.min(parent.width - 48, Math.max(440, column.implicitWidth + 48))
         height: column.implicitHeight + 48
 
         Column {

@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Halcyra
 
-// Ink text by default; the accent top bar turns its window text black through its palette.
+// Ink text in both looks; labels on the accent set their own black.
 T.Label {
-    color: palette.windowText
-    linkColor: palette.windowText
+    color: Theme.ink
+    linkColor: Theme.ink
     font.weight: Font.Medium
 }

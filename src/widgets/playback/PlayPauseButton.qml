@@ -11,6 +11,8 @@ T.AbstractButton {
     property bool loading: false
     property real size: 40
     property bool raised: false
+    // Whether the spinner turns: only while loading and shown.
+    readonly property bool spinning: spin.running
 
     implicitWidth: size
     implicitHeight: size
@@ -45,6 +47,7 @@ T.AbstractButton {
             color: Theme.ink
             // Turns only while shown: a hidden spinner must not keep the scene redrawing.
             RotationAnimator on rotation {
+                id: spin
                 running: root.loading && root.visible
                 from: 0
                 to: 360

@@ -3,6 +3,7 @@
 #include "timeline_geometry.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVarLengthArray>
@@ -47,6 +48,107 @@ const QColor *regionColourAt(const TimelineScene &scene, double t)
     return nullptr;
 }
 
+// Where the bars go: straight into the pixels of an image when the painter draws on one
+// without scaling or clipping (the painted item's own texture), else through fillRect.
+// Antialiased shape filling in the raster engine costs tens of microseconds per bar, and
+// even whole-pixel fillRect calls add up to about a millisecond per frame.
+class BarTarget {
+public:
+    explicit BarTarget(QPainter &p)
+        : m_painter(p)
+    {
+        const QTransform t = p.transform();
+        if (p.device() && p.device()->devType() == QInternal::Image && !p.hasClipping()
+            && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())) {
+            auto *image = static_cast<QImage *>(p.device());
+            if (image->format() == QImage::Format_ARGB32_Premultiplied && image->devicePixelRatio() == 1.0) {
+                m_image = image;
+                m_pixels = reinterpret_cast<QRgb *>(image->bits());
+                m_stride = image->bytesPerLine() / int(sizeof(QRgb));
+                m_dx = int(t.dx());
+                m_dy = int(t.dy());
+            }
+        }
+    }
+
+    // Blends `colour` scaled by `coverage` over a column of whole pixels.
+    void fill(int col, int row, int rows, const QColor &colour, double coverage)
+    {
+        const int alpha = int(std::lround(colour.alphaF() * coverage * 255));
+        if (alpha <= 0)
+            return;
+        if (!m_image) {
+            QColor shade = colour;
+            shade.setAlpha(alpha);
+            m_painter.fillRect(QRect(col, row, 1, rows), shade);
+            return;
+        }
+        const int x = col + m_dx;
+        if (x < 0 || x >= m_image->width())
+            return;
+        const QRgb source = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha));
+        const uint keep = 255 - uint(alpha);
+        const int from = std::max(0, row + m_dy);
+        const int to = std::min(m_image->height(), row + m_dy + rows);
+        for (int y = from; y < to; ++y) {
+            QRgb &pixel = m_pixels[qsizetype(y) * m_stride + x];
+            pixel = source + scaled(pixel, keep);
+        }
+    }
+
+private:
+    // Each channel of a premultiplied pixel times a / 255, two channels per multiplication.
+    static QRgb scaled(QRgb pixel, uint a)
+    {
+        uint redBlue = (pixel & 0xff00ff) * a;
+        redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        uint alphaGreen = ((pixel >> 8) & 0xff00ff) * a;
+        alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return alphaGreen | redBlue;
+    }
+
+    QPainter &m_painter;
+    QImage *m_image = nullptr;
+    QRgb *m_pixels = nullptr;
+    qsizetype m_stride = 0;
+    int m_dx = 0;
+    int m_dy = 0;
+};
+
+// Fills a bar 2·half wide from top to bottom with round ends of radius half, from each
+// pixel's coverage. The round end is taken as a band of half a pixel at π/4 coverage: at
+// under one pixel the difference from a true semicircle does not show.
+void fillBar(BarTarget &target, double x, double top, double bottom, double half, const QColor &colour)
+{
+    constexpr double capShare = 0.785398; // π/4: a semicircle's share of its bounding band
+    const auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+    };
+    const double capTop = top - half;
+    const double capBottom = bottom + half;
+    const int firstRow = int(std::floor(capTop));
+    const int endRow = int(std::ceil(capBottom));
+    const int firstCol = int(std::floor(x - half));
+    const int endCol = int(std::ceil(x + half));
+    for (int col = firstCol; col < endCol; ++col) {
+        const double coverX = overlap(col, col + 1, x - half, x + half);
+        if (coverX <= 0)
+            continue;
+        int row = firstRow;
+        while (row < endRow) {
+            const double body = overlap(row, row + 1, top, bottom);
+            const double caps = overlap(row, row + 1, capTop, top) + overlap(row, row + 1, bottom, capBottom);
+            const double coverY = std::min(1.0, body + capShare * caps);
+            int runEnd = row + 1;
+            // Rows wholly inside the bar share one run.
+            while (body >= 1.0 && runEnd < endRow && overlap(runEnd, runEnd + 1, top, bottom) >= 1.0)
+                ++runEnd;
+            target.fill(col, row, runEnd - row, colour, coverX * coverY);
+            row = runEnd;
+        }
+    }
+}
+
 void paintWaveform(QPainter &p, const TimelineScene &scene, double width, double track, const QColor &ink)
 {
     const int n = barCount(width);
@@ -59,19 +161,9 @@ void paintWaveform(QPainter &p, const TimelineScene &scene, double width, double
     const double centre = track / 2;
     const QColor neutral = inkAt(ink, 90);
 
-    QPen pen(neutral, 1.98);
-    pen.setCapStyle(Qt::RoundCap);
-    // Bars of one colour are drawn in one call: far fewer state changes than bars.
-    QVarLengthArray<QLineF, 512> batch;
-    QColor batchColour = neutral;
-    const auto flush = [&] {
-        if (batch.isEmpty())
-            return;
-        pen.setColor(batchColour);
-        p.setPen(pen);
-        p.drawLines(batch.constData(), int(batch.size()));
-        batch.clear();
-    };
+    // A bar is a line 1.98 px wide with round ends.
+    constexpr double half = 1.98 / 2;
+    BarTarget target(p);
     for (int j = 0; j < n; ++j) {
         const double t0 = scene.viewStart + double(j) / n * viewSpan;
         const double t1 = scene.viewStart + double(j + 1) / n * viewSpan;
@@ -80,15 +172,9 @@ void paintWaveform(QPainter &p, const TimelineScene &scene, double width, double
         const double amp = std::clamp(amplitude(scene.peaks, u, w), 0.0, 1.0);
         const double length = std::clamp(amp * maximum, minimum, std::max(minimum, maximum));
         const QColor *region = regionColourAt(scene, (t0 + t1) / 2);
-        const QColor &colour = region ? *region : neutral;
-        if (colour != batchColour) {
-            flush();
-            batchColour = colour;
-        }
         const double x = (j + 0.5) / n * width;
-        batch.append(QLineF(x, centre - length / 2, x, centre + length / 2));
+        fillBar(target, x, centre - length / 2, centre + length / 2, half, region ? *region : neutral);
     }
-    flush();
 }
 
 void paintMarkers(QPainter &p, const TimelineScene &scene, double width, double track, const QColor &ink)
