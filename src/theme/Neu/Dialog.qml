@@ -29,22 +29,9 @@ T.Dialog {
         bottomPadding: 8
     }
 
-    footer: T.DialogButtonBox {
+    footer: DialogButtonBox {
         visible: count > 0
-        spacing: 10
-        padding: 20
-        topPadding: 8
-        alignment: Qt.AlignRight
         standardButtons: control.standardButtons
-        delegate: T.Button {}
-        contentItem: ListView {
-            implicitWidth: contentWidth
-            model: parent.contentModel
-            spacing: parent.spacing
-            orientation: ListView.Horizontal
-            boundsBehavior: Flickable.StopAtBounds
-            snapMode: ListView.SnapToItem
-        }
     }
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
