@@ -157,13 +157,24 @@ TestCase {
         mouseClick(timeline, timeline.width / 2, timeline.height / 2)
         compare(spy.count, 1)
         fuzzyCompare(spy.signalArguments[0][0], 150000, 1000)
+        // The keyboard: Tab reaches the track, which shows its ring; arrows seek 5 s.
+        const track = findByName(page.scrub, "scrubPlayhead")
+        track.forceActiveFocus(Qt.TabFocusReason)
+        verify(findByName(page.scrub, "focusRing").visible)
+        keyClick(Qt.Key_Right)
+        compare(spy.count, 2)
+        compare(spy.signalArguments[1][0], 100000)
+        keyClick(Qt.Key_Left)
+        compare(spy.signalArguments[2][0], 90000)
+        spy.clear()
         // Without a duration: "--:--", a 0…1 track, and no seeking.
         page.scrub.durationMs = null
         compare(findByName(page.scrub, "durationLabel").text, "--:--")
         compare(timeline.viewEnd, 1)
         verify(!timeline.seekEnabled)
         mouseClick(timeline, timeline.width / 4, timeline.height / 2)
-        compare(spy.count, 1)
+        keyClick(Qt.Key_Right)
+        compare(spy.count, 0)
     }
 
     function test_keyboardFocusIsVisible_data() {

@@ -138,6 +138,27 @@ private Q_SLOTS:
         QCOMPARE(seekMillis(59.9995), 60000);
     }
 
+    void keyboardSeek_data()
+    {
+        QTest::addColumn<std::optional<double>>("playhead");
+        QTest::addColumn<OptionalMs>("duration");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<qint64>("target"); // −1: no seek
+        QTest::addRow("forward 5 s") << std::optional<double>(30.0) << OptionalMs(120s) << true << qint64(35000);
+        QTest::addRow("back 5 s") << std::optional<double>(30.0) << OptionalMs(120s) << false << qint64(25000);
+        QTest::addRow("not before the start") << std::optional<double>(2.0) << OptionalMs(120s) << false << qint64(0);
+        QTest::addRow("not past the end") << std::optional<double>(118.0) << OptionalMs(120s) << true << qint64(120000);
+        QTest::addRow("no duration: no seek") << std::optional<double>(10.0) << OptionalMs() << true << qint64(-1);
+    }
+    void keyboardSeek()
+    {
+        QFETCH(std::optional<double>, playhead);
+        QFETCH(OptionalMs, duration);
+        QFETCH(bool, forward);
+        QFETCH(qint64, target);
+        QCOMPARE(keyboardSeekMillis(playhead, duration, forward).value_or(-1), target);
+    }
+
     // Each row: (elapsed seconds at which something happens, what happens) and the shown time.
     void playhead_data()
     {

@@ -12,6 +12,12 @@ Item {
     property real speed: 1
     signal seekRequested(int positionMs)
 
+    function keySeek(forward: bool) {
+        const target = PlaybackRules.keyboardSeekMillis(timeline.played, root.durationMs, forward)
+        if (target >= 0)
+            root.seekRequested(target)
+    }
+
     implicitWidth: 320
     implicitHeight: 40
 
@@ -24,8 +30,24 @@ Item {
         }
         InterpolatedPlayhead {
             id: playhead
+            objectName: "scrubPlayhead"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The arrow keys seek 5 s; the ring shows where the keyboard is.
+            activeFocusOnTab: true
+            Keys.onLeftPressed: root.keySeek(false)
+            Keys.onRightPressed: root.keySeek(true)
+
+            Rectangle {
+                objectName: "focusRing"
+                visible: playhead.activeFocus
+                anchors.fill: parent
+                anchors.margins: -4
+                radius: Theme.radius + 4
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.ink
+            }
             positionMs: root.positionMs === null ? 0 : root.positionMs
             playing: root.playing
             speed: root.speed

@@ -46,6 +46,11 @@ qint64 PlaybackRules::seekMillis(double seconds) const
     return halcyra::seekMillis(seconds);
 }
 
+qint64 PlaybackRules::keyboardSeekMillis(const QVariant &playheadSeconds, const QVariant &durationMs, bool forward) const
+{
+    return halcyra::keyboardSeekMillis(optionalReal(playheadSeconds), optionalMillis(durationMs), forward).value_or(-1);
+}
+
 QVariantList PlaybackRules::speeds() const
 {
     QVariantList list;

@@ -27,6 +27,8 @@ public:
     Q_INVOKABLE double scrubPlayed(const QVariant &playheadSeconds, const QVariant &durationMs) const;
     Q_INVOKABLE bool scrubCanSeek(const QVariant &durationMs) const;
     Q_INVOKABLE qint64 seekMillis(double seconds) const;
+    // Where an arrow key on the scrub bar seeks to, in milliseconds; −1 when it cannot seek.
+    Q_INVOKABLE qint64 keyboardSeekMillis(const QVariant &playheadSeconds, const QVariant &durationMs, bool forward) const;
     QVariantList speeds() const;
 };
 

@@ -17,4 +17,14 @@ qint64 seekMillis(double seconds)
     return std::llround(seconds * 1000.0);
 }
 
+std::optional<qint64> keyboardSeekMillis(std::optional<double> playheadSeconds,
+                                         std::optional<std::chrono::milliseconds> duration, bool forward)
+{
+    const ScrubView view = scrubView(playheadSeconds, duration);
+    if (!view.canSeek)
+        return std::nullopt;
+    const double step = forward ? keyboardSeekStepSeconds : -keyboardSeekStepSeconds;
+    return seekMillis(std::clamp(view.played + step, 0.0, view.viewEnd));
+}
+
 } // namespace halcyra

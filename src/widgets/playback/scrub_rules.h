@@ -18,5 +18,10 @@ struct ScrubView {
 ScrubView scrubView(std::optional<double> playheadSeconds, std::optional<std::chrono::milliseconds> duration);
 // A seek to t seconds asks the engine for t × 1000 ms, rounded.
 qint64 seekMillis(double seconds);
+// The arrow keys on the scrub bar move 5 s back or forward, within the duration; none
+// when the bar cannot seek.
+constexpr double keyboardSeekStepSeconds = 5;
+std::optional<qint64> keyboardSeekMillis(std::optional<double> playheadSeconds,
+                                         std::optional<std::chrono::milliseconds> duration, bool forward);
 
 } // namespace halcyra

@@ -8,6 +8,7 @@ target_sources(App PRIVATE
   widgets/playback/playhead_interpolator.cpp widgets/playback/playhead_interpolator.h
   widgets/playback/qml_values.h
   widgets/playback/scrub_rules.cpp widgets/playback/scrub_rules.h
+  widgets/playback/timeline_bars.cpp widgets/playback/timeline_bars.h
   widgets/playback/timeline_geometry.cpp widgets/playback/timeline_geometry.h
   widgets/playback/timeline_model.h
   widgets/playback/timeline_painter.cpp widgets/playback/timeline_painter.h
