@@ -21,7 +21,7 @@ void SpinnerArc::paint(QPainter *painter)
     pen.setCapStyle(Qt::RoundCap);
     painter->setPen(pen);
     const QRectF ring((width() - side) / 2, (height() - side) / 2, side, side);
-    painter->drawArc(ring, 90 * 16, -270 * 16);
+    painter->drawArc(ring, int((90 - m_angle) * 16), -270 * 16);
 }
 
 } // namespace halcyra

@@ -16,7 +16,7 @@ T.BusyIndicator {
         color: Theme.ink
         lineWidth: control.lineWidth
         opacity: control.running ? 1 : 0
-        RotationAnimator on rotation {
+        NumberAnimation on angle {
             running: control.running && control.visible && control.opacity > 0
             from: 0
             to: 360

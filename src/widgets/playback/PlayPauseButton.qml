@@ -46,7 +46,7 @@ T.AbstractButton {
             lineWidth: root.raised ? 3 : 2
             color: Theme.ink
             // Turns only while shown: a hidden spinner must not keep the scene redrawing.
-            RotationAnimator on rotation {
+            NumberAnimation on angle {
                 id: spin
                 running: root.loading && root.visible
                 from: 0
