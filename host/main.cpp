@@ -6,6 +6,7 @@
 #include "main/entry.h"
 #include "platform/network_http_client.h"
 #include "platform/platform.h"
+#include "theme/neu_style.h"
 
 #include <QGuiApplication>
 
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     // Closing the last window ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    halcyra::useNeuStyle();
 
     halcyra::Platform platform;
     // The app-side services that every plug-in may rely on.

@@ -31,10 +31,7 @@ ApplicationWindow {
     palette.text: Theme.text
     palette.buttonText: Theme.text
     palette.highlight: Theme.accent
-
-    Behavior on color {
-        ColorAnimation { duration: Theme.changeAnimationMs }
-    }
+    font.family: Theme.fontFamily
 
     StackView {
         id: navigator

@@ -10,7 +10,7 @@ namespace {
 struct Route {
     QString name;
     QString screen;
-    QString label; // as the home screen lists it
+    QString label; // as the home screen lists it; empty for routes it does not list
 };
 
 // The frame's named routes, in the order the home screen offers them.
@@ -21,6 +21,7 @@ const QList<Route> &routeTable()
         {QStringLiteral("/recordings"), QStringLiteral("RecordingsScreen"), QStringLiteral("Recordings")},
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), QStringLiteral("Settings")},
         {QStringLiteral("/about"), QStringLiteral("AboutScreen"), QStringLiteral("About")},
+        {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen"), QString()}, // opened from the about screen
     };
     return table;
 }
@@ -49,7 +50,8 @@ QVariantList Routes::sections() const
 {
     QVariantList sections;
     for (const Route &route : routeTable())
-        sections.append(QVariantMap{{QStringLiteral("label"), route.label}, {QStringLiteral("route"), route.name}});
+        if (!route.label.isEmpty())
+            sections.append(QVariantMap{{QStringLiteral("label"), route.label}, {QStringLiteral("route"), route.name}});
     return sections;
 }
 

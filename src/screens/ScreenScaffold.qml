@@ -3,30 +3,32 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Halcyra
 
-// The common frame of a screen: a title bar with a way back, then the content.
+// The common frame of a screen: the accent top bar with a way back, then the content.
 Page {
     id: root
 
     default property alias content: body.data
     readonly property bool canGoBack: StackView.view !== null && StackView.view.depth > 1
 
-    background: Rectangle { color: Theme.background }
+    background: Rectangle { color: Theme.surface }
 
     header: ToolBar {
-        background: Rectangle { color: Theme.surface }
         RowLayout {
             anchors.fill: parent
+            anchors.leftMargin: 4
             ToolButton {
                 objectName: "backButton"
                 visible: root.canGoBack
-                text: "\u2190"
+                Accessible.name: "Back"
+                contentItem: NeuIcon { name: "back"; color: Theme.onAccent; implicitWidth: 24; implicitHeight: 24 }
                 onClicked: root.StackView.view.pop()
             }
             Label {
                 text: root.title
-                color: Theme.text
-                font.pixelSize: 18
-                font.bold: true
+                color: Theme.onAccent
+                font.pixelSize: 20
+                font.weight: Font.ExtraBold
+                elide: Text.ElideRight
                 Layout.fillWidth: true
                 Layout.leftMargin: root.canGoBack ? 0 : 12
             }

@@ -1,5 +1,9 @@
+target_sources(App PRIVATE
+  screens/about_info.cpp screens/about_info.h
+)
 list(APPEND HALCYRA_QML_FILES
   screens/AboutScreen.qml
+  screens/FeedbackScreen.qml
   screens/HomeScreen.qml
   screens/PodcastsScreen.qml
   screens/RecordingsScreen.qml

@@ -7,32 +7,56 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlEngine>
-#include <QStyleHints>
 
 namespace halcyra {
 
-Theme::Theme(std::shared_ptr<ThemeModeNotifier> mode, QObject *parent)
+using namespace std::chrono_literals;
+
+namespace {
+// About one step per displayed frame; runs only while the colours blend.
+constexpr auto frameInterval = 16ms;
+} // namespace
+
+Theme::Theme(Registry &registry, QObject *parent)
     : QObject(parent)
-    , m_mode(std::move(mode))
+    , m_registry(&registry)
 {
-    connect(m_mode.get(), &NotifierBase::stateChanged, this, &Theme::changed);
+    // The mode's entry may be rebuilt (when the account's settings change); follow the new one.
+    connect(&registry, &Registry::entryInvalidated, this, [this](const QString &key) {
+        if (key == themeModeProvider.keyFor())
+            followMode();
+    });
+    followMode();
+    m_current = m_dark ? NeuColors::dark() : NeuColors::light();
     if (qGuiApp)
         qGuiApp->installEventFilter(this);
+}
+
+Theme::~Theme() = default;
+
+Theme *Theme::create(QQmlEngine *, QJSEngine *)
+{
+    auto *theme = new Theme(*Registry::instance());
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::JavaScriptOwnership);
+    return theme;
+}
+
+void Theme::followMode()
+{
+    if (!m_registry)
+        return;
+    disconnect(m_modeConnection);
+    m_mode = m_registry->read(themeModeProvider);
+    m_modeConnection = connect(m_mode.get(), &NotifierBase::stateChanged, this, &Theme::update);
+    update();
 }
 
 bool Theme::eventFilter(QObject *watched, QEvent *event)
 {
     // "system" follows the desktop, which announces a new scheme as a palette change.
-    if (event->type() == QEvent::ApplicationPaletteChange && m_mode->state().mode == ThemeMode::System)
-        Q_EMIT changed();
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == qGuiApp)
+        update();
     return QObject::eventFilter(watched, event);
-}
-
-Theme *Theme::create(QQmlEngine *, QJSEngine *)
-{
-    auto *theme = new Theme(Registry::instance()->read(themeModeProvider));
-    QQmlEngine::setObjectOwnership(theme, QQmlEngine::JavaScriptOwnership);
-    return theme;
 }
 
 bool Theme::systemIsDark() const
@@ -41,20 +65,49 @@ bool Theme::systemIsDark() const
     return qGuiApp && QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-bool Theme::isDark() const
+void Theme::update()
 {
+    bool dark = false;
     switch (m_mode->state().mode) {
-    case ThemeMode::Dark: return true;
-    case ThemeMode::Light: return false;
-    case ThemeMode::System: break;
+    case ThemeMode::Dark: dark = true; break;
+    case ThemeMode::Light: dark = false; break;
+    case ThemeMode::System: dark = systemIsDark(); break;
     }
-    return systemIsDark();
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    // A change during a change starts from the colours now on screen.
+    m_from = m_current;
+    m_changeStarted = Scheduler::current().elapsed();
+    m_ticker = Scheduler::current().periodic(frameInterval, [this] { tick(); });
+    Q_EMIT darkChanged();
 }
 
-QColor Theme::background() const { return isDark() ? QColor(0x1f, 0x23, 0x2a) : QColor(0xe6, 0xe9, 0xef); }
-QColor Theme::surface() const { return isDark() ? QColor(0x29, 0x2e, 0x37) : QColor(0xee, 0xf1, 0xf6); }
-QColor Theme::text() const { return isDark() ? QColor(0xe8, 0xea, 0xee) : QColor(0x2b, 0x30, 0x3a); }
-QColor Theme::mutedText() const { return isDark() ? QColor(0x9a, 0xa1, 0xad) : QColor(0x6b, 0x72, 0x80); }
-QColor Theme::accent() const { return QColor(0x4f, 0x7c, 0xff); }
+void Theme::tick()
+{
+    const auto run = Scheduler::current().elapsed() - m_changeStarted;
+    const double t = std::min(1.0, double(run.count()) / double(changeDuration.count()));
+    const NeuColors target = m_dark ? NeuColors::dark() : NeuColors::light();
+    m_current = NeuColors::lerp(m_from, target, t);
+    if (t >= 1.0) {
+        m_current = target;
+        m_ticker.cancel();
+    }
+    Q_EMIT colorsChanged();
+}
+
+QColor Theme::hoverOverlay() const
+{
+    QColor c = m_current.ink;
+    c.setAlpha(m_dark ? 38 : 22);
+    return c;
+}
+
+QColor Theme::pressOverlay() const
+{
+    QColor c = m_current.ink;
+    c.setAlpha(52);
+    return c;
+}
 
 } // namespace halcyra

@@ -3,5 +3,11 @@ target_sources(App PRIVATE
   widgets/paged_list_model.cpp widgets/paged_list_model.h
 )
 list(APPEND HALCYRA_QML_FILES
+  widgets/BottomSheet.qml
+  widgets/Chip.qml
+  widgets/NavigationItem.qml
   widgets/PaginatedListView.qml
+  widgets/SegmentedButton.qml
+  widgets/SnackBar.qml
 )
+include(${CMAKE_CURRENT_LIST_DIR}/playback/sources.cmake)

@@ -68,6 +68,7 @@ private Q_SLOTS:
         QTest::addRow("podcasts") << QStringLiteral("/podcasts") << QStringLiteral("PodcastsScreen");
         QTest::addRow("recordings") << QStringLiteral("/recordings") << QStringLiteral("RecordingsScreen");
         QTest::addRow("settings") << QStringLiteral("/settings") << QStringLiteral("SettingsScreen");
+        QTest::addRow("feedback") << QStringLiteral("/feedback") << QStringLiteral("FeedbackScreen");
     }
     void everyNamedRouteOpensItsScreen()
     {

@@ -2,10 +2,13 @@
 // platform, and qrc:/ as import path (Qt 6.4 cannot load modules by name from resources).
 
 #include "core/registry.h"
+#include "theme/neu_style.h"
 
 #include "fake_platform.h"
+#include "test_support.h"
 
 #include <QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QtQuickTest>
 
 #include <memory>
@@ -18,9 +21,11 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         qml_register_types_Halcyra();
+        halcyra::useNeuStyle();
         m_fake = std::make_unique<halcyra::test::FakePlatform>();
         m_registry = std::make_unique<halcyra::Registry>(m_fake->platform);
         halcyra::Registry::setInstance(m_registry.get());
+        qmlRegisterSingletonInstance("HalcyraTest", 1, 0, "TestSupport", &m_support);
     }
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
     void cleanupTestCase()
@@ -31,6 +36,7 @@ public Q_SLOTS:
     }
 
 private:
+    TestSupport m_support;
     std::unique_ptr<halcyra::test::FakePlatform> m_fake;
     std::unique_ptr<halcyra::Registry> m_registry;
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+
+// What the QML tests need from outside QML: the theme mode to show, and where pictures go.
+class TestSupport : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // "light" or "dark"
+    Q_INVOKABLE void setThemeMode(const QString &mode);
+    // An absolute path in the build tree for a screenshot with this name.
+    Q_INVOKABLE QString screenshotPath(const QString &name) const;
+};
