@@ -28,7 +28,8 @@ class AudioPlayer : public QObject {
 public:
     // Idle: nothing is open (before the first open, after stop, after the source was lost).
     // Loading: opening. Buffering: open but waiting for data (network or seek).
-    // Ready: audio can flow (it does when playing is true). Completed: a finite item ended.
+    // Ready: audio can flow (it does when playing is true). Completed: a finite item ended;
+    // play() then starts it over, seek() opens it at that position.
     enum class ProcessingState { Idle, Loading, Buffering, Ready, Completed };
     Q_ENUM(ProcessingState)
 
@@ -52,7 +53,7 @@ public:
 
     virtual ProcessingState processingState() const = 0;
     // Whether playback is wanted (play() was called and not undone); audio flows only
-    // while the processing state is also Ready.
+    // while the processing state is also Ready. False again once the item ends or is lost.
     virtual bool isPlaying() const = 0;
     virtual std::chrono::milliseconds position() const = 0;
     // Known for finite items only; a live source never has one.

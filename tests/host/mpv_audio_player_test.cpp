@@ -234,6 +234,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), State::Completed, 10000);
         QVERIFY(!player->isPlaying());
         QCOMPARE(lost.size(), 0);
+        // Played again, it starts over.
+        player->play();
+        QVERIFY(player->isPlaying());
+        QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), State::Ready, 10000);
+        QVERIFY(player->position() < 1s);
+        QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), State::Completed, 10000);
     }
 
     void seekMovesWithinAFile()

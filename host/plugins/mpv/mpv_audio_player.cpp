@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/logging.h"
+#include "core/start_detached.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -124,6 +125,7 @@ QCoro::Task<> MpvAudioPlayer::open(QUrl url, AudioOpenOptions options)
     m_failedOpen.reset();
     m_recentLog.clear();
     m_live = options.live;
+    m_url = url;
     m_opened = false;
     m_entryId = -1;
     m_pausedForCache = false;
@@ -173,8 +175,20 @@ void MpvAudioPlayer::onOpenTimeLimit()
 
 void MpvAudioPlayer::play()
 {
+    if (m_state == ProcessingState::Completed) {
+        // libmpv unloads a file at its end; playing it again opens it again from the start.
+        m_playing = true;
+        reopenCompleted(0ms);
+        return;
+    }
     setFlagAsync("pause", false);
     setStatus(m_state, true);
+}
+
+void MpvAudioPlayer::reopenCompleted(std::chrono::milliseconds position)
+{
+    startDetached(open(m_url, {.live = false, .timeLimit = std::nullopt, .startAt = position}),
+                  QStringLiteral("Could not open the finished item again: "), lcMpv());
 }
 
 void MpvAudioPlayer::pause()
@@ -197,6 +211,10 @@ void MpvAudioPlayer::stop()
 
 void MpvAudioPlayer::seek(std::chrono::milliseconds position)
 {
+    if (m_state == ProcessingState::Completed) {
+        reopenCompleted(position);
+        return;
+    }
     if (!m_opened)
         return;
     commandAsync({"seek", secondsText(position), "absolute"});

@@ -69,6 +69,7 @@ private:
     void commandAsync(std::initializer_list<QByteArray> arguments, uint64_t tag = 0);
     void reportTitle(const QString &title);
     void loseSource(const QString &reason);
+    void reopenCompleted(std::chrono::milliseconds position);
 
     MpvPlayerOptions m_options;
     MpvHandle m_handle;
@@ -78,6 +79,7 @@ private:
     // The current item: the tag of its loadfile request and the playlist entry libmpv gave it.
     uint64_t m_loadTag = 0;
     int64_t m_entryId = -1;
+    QUrl m_url;
     bool m_live = false;
     bool m_opened = false;   // the first audio of the current item was decoded
     std::optional<PendingCompletion> m_pendingOpen;
