@@ -1,17 +1,17 @@
-// Reading titles out of a 200 MB ICY body (metaint 16000, a title block after every
-// interval, changing every 20 blocks), fed in 16 KiB network-sized chunks. Reported as
-// bytes per second on one core; the goal is at least 1000 MB/s.
+// Reading titles out of a 200 MB ICY body, fed in 16 KiB network-sized chunks, reported as
+// bytes per second on one core (goal: at least 1000 MB/s). Typical: metaint 16000, a title
+// block after every interval, the title changing every 20 blocks. Worst case: metaint 1
+// with an empty block after every audio byte, so every other byte is a length byte.
 #include "services/icy_framing.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr qint64 metaint = 16000;
 constexpr qsizetype bodyBytes = 200 * 1000 * 1000;
 constexpr qsizetype chunkBytes = 16 * 1024;
 
-QByteArray framedBody()
+QByteArray typicalBody(qint64 metaint)
 {
     QByteArray body;
     body.reserve(bodyBytes + 8192);
@@ -25,9 +25,19 @@ QByteArray framedBody()
     return body;
 }
 
+// Audio byte 0x55, then a zero length byte, over and over.
+QByteArray worstCaseBody()
+{
+    QByteArray body(bodyBytes, '\0');
+    for (qsizetype i = 0; i < body.size(); i += 2)
+        body[i] = '\x55';
+    return body;
+}
+
 void readTitlesFromFramedBody(benchmark::State &state)
 {
-    static const QByteArray body = framedBody();
+    const qint64 metaint = state.range(0);
+    const QByteArray body = metaint == 1 ? worstCaseBody() : typicalBody(metaint);
     qsizetype titles = 0;
     for (auto _ : state) {
         halcyra::IcyTitleExtractor extractor(metaint);
@@ -37,7 +47,7 @@ void readTitlesFromFramedBody(benchmark::State &state)
     benchmark::DoNotOptimize(titles);
     state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
 }
-BENCHMARK(readTitlesFromFramedBody)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(readTitlesFromFramedBody)->Arg(16000)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
