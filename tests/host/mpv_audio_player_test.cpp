@@ -295,6 +295,26 @@ private Q_SLOTS:
         QVERIFY(!player->isPlaying());
     }
 
+    void aStalledLiveStreamBuffersThenIsLostAtTheNetworkLimit()
+    {
+        auto stream = std::make_shared<test::ResponseStream>();
+        http.route("GET", QStringLiteral("/stall"), liveReply(stream, "audio/mpeg"));
+        const QByteArray audio = fixture(QStringLiteral("audio/live_12s.mp3"));
+        stream->write(audio.left(audio.size() / 6));  // two seconds, then silence on an open connection
+        auto player = std::make_unique<MpvAudioPlayer>(MpvPlayerOptions{.audioOutput = "null", .networkTimeout = 3s});
+        QSignalSpy states(player.get(), &AudioPlayer::stateChanged);
+        QSignalSpy lost(player.get(), &AudioPlayer::sourceLost);
+        test::awaitTask(player->open(http.url(QStringLiteral("/stall")), live()), 20s);
+        player->play();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 20000);
+        QCOMPARE(player->processingState(), State::Idle);
+        const bool bufferedWhilePlaying = std::any_of(states.cbegin(), states.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).value<State>() == State::Buffering && args.at(1).toBool();
+        });
+        QVERIFY(bufferedWhilePlaying);
+        stream->drop();
+    }
+
     void aLiveStreamCutByTheDemoServerIsLost()
     {
         // The real service going away mid-play.
