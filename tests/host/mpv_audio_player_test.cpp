@@ -2,11 +2,11 @@
 #include "plugins/mpv/mpv_audio_player.h"
 
 #include "core/errors.h"
+#include "core/scheduler.h"
 
 #include "await_task.h"
 #include "test_http_server.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -199,10 +199,10 @@ private Q_SLOTS:
         silent.neverAnswer = true;
         http.route("GET", QStringLiteral("/silent"), silent);
         MpvAudioPlayer *player = sharedPlayer.get();
-        QElapsedTimer clock;
-        clock.start();
+        const auto started = Scheduler::current().elapsed();
         QVERIFY_THROWS_EXCEPTION(TimeoutError, test::awaitTask(player->open(http.url(QStringLiteral("/silent")), live(1500ms)), 20s));
-        QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        const auto took = Scheduler::current().elapsed() - started;
+        QVERIFY2(took >= 1400ms && took < 6s, qPrintable(QString::number(took.count())));
         QCOMPARE(player->processingState(), State::Idle);
     }
 
