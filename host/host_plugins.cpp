@@ -2,11 +2,11 @@
 
 #include "plugins/desktop_services.h"
 #include "plugins/keychain_store.h"
+#include "plugins/mpv/mpv_audio_player.h"
 #include "plugins/quick_file_picker.h"
 #include "plugins/settings_preferences.h"
 #include "plugins/sqlite_database.h"
 
-#include "core/errors.h"
 #include "platform/crash_reporter.h"
 #include "platform/platform.h"
 
@@ -34,8 +34,8 @@ QList<PluginRegistration> nativePlugins()
         {QStringLiteral("OAuth authorisation"), nothingToSetUp},
         {QStringLiteral("secure storage"), [](Platform &p) { p.setSecureStore(std::make_unique<KeychainStore>()); }},
         {QStringLiteral("audio player"),
-         [](Platform &) {
-             throw StateError(QStringLiteral("the libmpv audio player is not part of this build yet"));
+         [](Platform &p) {
+             p.setAudioPlayerFactory([] { return std::make_unique<MpvAudioPlayer>(MpvPlayerOptions::fromEnvironment()); });
          }},
         {QStringLiteral("network interface information"),
          [](Platform &p) { p.setNetworkInterfaces(std::make_unique<SystemNetworkInterfaces>()); }},

@@ -1,5 +1,7 @@
 target_sources(App PRIVATE
   services/api_base.cpp services/api_base.h
   services/app_settings.cpp services/app_settings.h
+  services/icy_framing.cpp services/icy_framing.h
+  services/icy_metadata_reader.cpp services/icy_metadata_reader.h
   services/radio_api.cpp services/radio_api.h
 )

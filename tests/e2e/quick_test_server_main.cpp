@@ -23,7 +23,7 @@ public Q_SLOTS:
         qml_register_types_Halcyra();
         m_server = std::make_unique<ServerProcess>();
         const QString database = QStringLiteral("sqlite:") + m_server->scratchDir() + QStringLiteral("/catalogue.sqlite");
-        if (!ServerProcess::importStations(database, QStringLiteral(HALCYRA_TEST_DATA_DIR "/catalogue_archive_120.json")))
+        if (!ServerProcess::importStations(database, QStringLiteral(HALCYRA_TEST_DATA "/catalogue_archive_120.json")))
             qFatal("import-stations failed");
         // The identity provider is never reached by these tests: a closed port.
         if (!m_server->start({QStringLiteral("--database"), database, QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:9")}))

@@ -132,7 +132,7 @@ private Q_SLOTS:
     {
         // Every field of the fixture holds a distinct value, so a field written from the
         // wrong member shows up.
-        QFile file(QStringLiteral(HALCYRA_TEST_DATA_DIR "/station_every_field.json"));
+        QFile file(QStringLiteral(HALCYRA_TEST_DATA "/station_every_field.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray json = file.readAll().trimmed();
         const auto station = RadioStation::fromJson(object(json));

@@ -1,0 +1,36 @@
+#include "icy_framing.h"
+
+#include <QRegularExpression>
+
+namespace halcyra {
+
+std::optional<QString> parseIcyTitle(QByteArrayView block)
+{
+    qsizetype end = block.size();
+    while (end > 0 && block[end - 1] == '\0')
+        --end;
+    if (end == 0)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(block.first(end));
+    // '.' stops at line ends, so a title never spans lines.
+    static const QRegularExpression field(QStringLiteral("StreamTitle='(.*?)';"));
+    const QRegularExpressionMatch match = field.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+QStringList IcyTitleExtractor::feed(QByteArrayView bytes)
+{
+    QStringList titles;
+    m_parser.feed(bytes, [&](QByteArrayView block) {
+        std::optional<QString> title = parseIcyTitle(block);
+        if (title && title != m_lastTitle) {
+            m_lastTitle = title;
+            titles.append(*title);
+        }
+    });
+    return titles;
+}
+
+} // namespace halcyra

@@ -1,0 +1,150 @@
+#include "host_plugins.h"
+#include "plugins/mpv/mpv_audio_player.h"
+#include "plugins/mpv/mpv_open_failure.h"
+#include "plugins/mpv/stream_title.h"
+
+#include "core/errors.h"
+#include "platform/platform.h"
+
+#include "await_task.h"
+
+#include <QTest>
+
+#include <mpv/client.h>
+
+using namespace halcyra;
+using namespace halcyra::host;
+
+// The pure parts of the libmpv player: how its log lines become our errors, and how
+// in-stream title bytes become text.
+class MpvPiecesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void openFailuresAreClassified_data()
+    {
+        QTest::addColumn<int>("errorCode");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<bool>("networkLimit");
+        QTest::addColumn<QString>("expected");
+        const QString failedToOpen = QStringLiteral("Failed to open http://127.0.0.1:1/x.");
+        QTest::addRow("refused") << int(MPV_ERROR_LOADING_FAILED)
+                                 << QStringList{QStringLiteral("tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"), failedToOpen}
+                                 << false << QStringLiteral("SocketException: tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused");
+        QTest::addRow("unknown host") << int(MPV_ERROR_LOADING_FAILED)
+                                      << QStringList{QStringLiteral("tcp: Failed to resolve hostname radio.invalid: Name or service not known"), failedToOpen}
+                                      << false << QStringLiteral("SocketException: tcp: Failed to resolve hostname radio.invalid: Name or service not known");
+        QTest::addRow("reset") << int(MPV_ERROR_LOADING_FAILED) << QStringList{QStringLiteral("http: Connection reset by peer")}
+                               << false << QStringLiteral("SocketException: http: Connection reset by peer");
+        QTest::addRow("connect timed out") << int(MPV_ERROR_LOADING_FAILED)
+                                           << QStringList{QStringLiteral("tcp: Connection to tcp://10.0.0.1:80 failed: Connection timed out")}
+                                           << false << QStringLiteral("TimeoutException: tcp: Connection to tcp://10.0.0.1:80 failed: Connection timed out");
+        QTest::addRow("silent past mpv's limit") << int(MPV_ERROR_LOADING_FAILED) << QStringList{failedToOpen} << true
+                                                 << QStringLiteral("TimeoutException: The server did not answer in time");
+        QTest::addRow("404: the cause, not the summary") << int(MPV_ERROR_LOADING_FAILED)
+                                                         << QStringList{QStringLiteral("http: HTTP error 404 Not Found"), failedToOpen}
+                                                         << false << QStringLiteral("Exception: http: HTTP error 404 Not Found");
+        QTest::addRow("not audio") << int(MPV_ERROR_UNKNOWN_FORMAT) << QStringList{QStringLiteral("Failed to recognize file format.")}
+                                   << false << QStringLiteral("Exception: Failed to recognize file format.");
+        QTest::addRow("only the summary") << int(MPV_ERROR_LOADING_FAILED) << QStringList{failedToOpen} << false
+                                          << QStringLiteral("Exception: ") + failedToOpen;
+        QTest::addRow("nothing logged") << int(MPV_ERROR_NOTHING_TO_PLAY) << QStringList{} << false
+                                        << QStringLiteral("Exception: ") + QString::fromUtf8(mpv_error_string(MPV_ERROR_NOTHING_TO_PLAY));
+        QTest::addRow("ended before audio") << 0 << QStringList{} << false
+                                            << QStringLiteral("Exception: The stream ended before any audio arrived");
+        QTest::addRow("token in the address is redacted")
+            << int(MPV_ERROR_LOADING_FAILED) << QStringList{QStringLiteral("Failed to open http://127.0.0.1/s?session=abc123.")} << false
+            << QStringLiteral("Exception: Failed to open http://127.0.0.1/s?session=<redacted>");
+    }
+    void openFailuresAreClassified()
+    {
+        QFETCH(int, errorCode);
+        QFETCH(QStringList, log);
+        QFETCH(bool, networkLimit);
+        QFETCH(QString, expected);
+        const auto error = classifyOpenFailure({.errorCode = errorCode, .logLines = log, .networkLimitReached = networkLimit});
+        QCOMPARE(errorText(error), expected);
+    }
+
+    void titleBytesAreDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("UTF-8") << QByteArray("Caf\xc3\xa9 del Mar") << QStringLiteral("Café del Mar");
+        QTest::addRow("Latin-1") << QByteArray("Caf\xe9 del Mar") << QStringLiteral("Café del Mar");
+        QTest::addRow("broken UTF-8 sequence") << QByteArray("A \xc3 B") << QStringLiteral("A Ã B");
+        QTest::addRow("surrounding spaces") << QByteArray("  Artist - Song ") << QStringLiteral("Artist - Song");
+        QTest::addRow("empty") << QByteArray() << QString();
+    }
+    void titleBytesAreDecoded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(decodeTitleBytes(bytes), expected);
+    }
+
+    void containerTagsGiveTheTitle_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("keysAndValues");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("artist and title") << QList<QByteArray>{"ARTIST", "Ogg Artist", "TITLE", "Prelude", "encoder", "x"}
+                                          << QStringLiteral("Ogg Artist - Prelude");
+        QTest::addRow("title only") << QList<QByteArray>{"title", "Prelude"} << QStringLiteral("Prelude");
+        QTest::addRow("artist only") << QList<QByteArray>{"artist", "Someone"} << QString();
+        QTest::addRow("ICY stream: titles come separately")
+            << QList<QByteArray>{"title", "From the file", "icy-title", "From the station"} << QString();
+    }
+    void containerTagsGiveTheTitle()
+    {
+        QFETCH(QList<QByteArray>, keysAndValues);
+        QFETCH(QString, expected);
+        std::vector<char *> keys;
+        std::vector<mpv_node> values;
+        for (qsizetype i = 0; i + 1 < keysAndValues.size(); i += 2) {
+            keys.push_back(keysAndValues[i].data());
+            mpv_node value{};
+            value.format = MPV_FORMAT_STRING;
+            value.u.string = keysAndValues[i + 1].data();
+            values.push_back(value);
+        }
+        mpv_node_list list{int(keys.size()), values.data(), keys.data()};
+        mpv_node map{};
+        map.format = MPV_FORMAT_NODE_MAP;
+        map.u.list = &list;
+        QCOMPARE(containerTitle(map), expected);
+    }
+
+    void onlyWebAndLocalFileAddressesAreOpened_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("live");
+        QTest::addRow("local file as a live station") << QStringLiteral("file:///etc/passwd") << true;
+        QTest::addRow("libmpv pseudo-protocol") << QStringLiteral("av://lavfi:sine") << false;
+        QTest::addRow("device") << QStringLiteral("v4l2:///dev/video0") << false;
+        QTest::addRow("no scheme") << QStringLiteral("/etc/passwd") << false;
+    }
+    void onlyWebAndLocalFileAddressesAreOpened()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, live);
+        MpvAudioPlayer player(MpvPlayerOptions{.audioOutput = "null", .networkTimeout = std::chrono::seconds(15)});
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, test::awaitTask(player.open(QUrl(address), {.live = live, .timeLimit = {}, .startAt = {}})));
+        QCOMPARE(player.processingState(), AudioPlayer::ProcessingState::Idle);
+    }
+
+    void theHostProvidesTheAudioPlayer()
+    {
+        qputenv("HALCYRA_AUDIO_OUTPUT", "null");
+        Platform platform;
+        const auto plugins = nativePlugins();
+        const auto slot = std::find_if(plugins.begin(), plugins.end(),
+                                       [](const PluginRegistration &p) { return p.name == u"audio player"; });
+        QVERIFY(slot != plugins.end());
+        QCOMPARE(registerPlugins(platform, {*slot}), QStringList());
+        const auto player = platform.createAudioPlayer();
+        QVERIFY(qobject_cast<MpvAudioPlayer *>(player.get()));
+        QCOMPARE(player->processingState(), AudioPlayer::ProcessingState::Idle);
+    }
+};
+
+QTEST_GUILESS_MAIN(MpvPiecesTest)
+#include "mpv_pieces_test.moc"
