@@ -77,7 +77,7 @@ private Q_SLOTS:
                                                 {{"Content-Type", "application/json"}});
         // The refusal may race the client's upload: either it reads the 413, or the connection just ends.
         QVERIFY2(reply.status == 413 || reply.status == 0, qPrintable(QString::number(reply.status)));
-        QVERIFY(m_backends.server(backend).log().contains(QStringLiteral("method=- path=- status=413")));
+        QVERIFY(m_backends.server(backend).log().contains(QStringLiteral("method=POST path=/api/feedback status=413")));
         QCOMPARE(TestHttp::get(url(QStringLiteral("/api/radio/tags"))).status, 200);
     }
 

@@ -1,9 +1,15 @@
 // Pure parts of the server: ICY framing, route matching, log redaction.
+#include "demo/demo_stream_session.h"
 #include "demo/icy_framer.h"
 #include "http/request_log.h"
 #include "http/router.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
 
 using namespace halcyra::server;
 
@@ -55,6 +61,45 @@ private Q_SLOTS:
         QVERIFY(out.contains("StreamTitle='A';"));
         QVERIFY(out.contains("StreamTitle='B';"));
         QVERIFY(out.indexOf("'A'") < out.indexOf("'B'"));
+    }
+
+    void pausedListenerCostsBoundedMemory()
+    {
+        // A station of one 1-second track at 16 kB/s, and a listener that reads nothing for an hour.
+        DemoStation station{.name = QStringLiteral("t"), .title = QStringLiteral("T"), .tags = {}, .country = {},
+                            .countrycode = {}, .language = {}, .codec = QStringLiteral("MP3"), .color = {},
+                            .bitrate = 128, .sendsTitles = false,
+                            .tracks = {DemoTrack{.title = QStringLiteral("a"), .audio = QByteArray(16000, 'a'), .seconds = 1.0}}};
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.setReadBufferSize(1); // stops reading almost at once
+        client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        QVERIFY(listener.waitForNewConnection(5000));
+        QTcpSocket *server = listener.nextPendingConnection();
+        QVERIFY(client.waitForConnected(5000));
+        qint64 nowMs = 0;
+        auto *session = new DemoStreamSession(server, station, false, [&nowMs] { return nowMs; });
+        nowMs = 3600 * 1000;
+        session->pump();
+        QVERIFY2(server->bytesToWrite() <= DemoStreamSession::maxQueuedBytes,
+                 qPrintable(QString::number(server->bytesToWrite())));
+        // Once it reads again it gets live audio, not the hour it missed.
+        client.setReadBufferSize(0);
+        qint64 received = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000 && (server->bytesToWrite() > 0 || client.bytesAvailable() > 0)) {
+            server->waitForBytesWritten(50);
+            client.waitForReadyRead(50);
+            received += client.readAll().size();
+        }
+        nowMs += 2000;
+        session->pump();
+        server->waitForBytesWritten(1000);
+        client.waitForReadyRead(1000);
+        received += client.readAll().size();
+        QVERIFY2(received < 2 * DemoStreamSession::maxQueuedBytes + 3 * 16000, qPrintable(QString::number(received)));
     }
 
     void routeMatching_data()

@@ -67,7 +67,14 @@ void StationStore::upsert(const QList<StationRecord> &records)
                 runSql(m_db, QStringLiteral("INSERT INTO station_tags (stationuuid, tag) VALUES (?, ?)"),
                        {r.stationuuid, tag});
         }
+        runSql(m_db, QStringLiteral("UPDATE catalogue_state SET version = version + 1 WHERE id = 1"));
     });
+}
+
+qint64 StationStore::catalogueVersion()
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("SELECT version FROM catalogue_state WHERE id = 1"));
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 qint64 StationStore::count()
@@ -118,14 +125,39 @@ QList<StationRecord> StationStore::topByVotes(int limit)
     return select(QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ?"), {limit});
 }
 
-QList<StationRecord> StationStore::search(const QString &text, int limit, int offset)
+std::pair<QString, QVariantList> StationStore::searchStatement(const QString &text, int limit, int offset) const
 {
     const QString needle = text.trimmed().toLower();
+    const QString order = QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?");
     if (needle.isEmpty())
-        return select(QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?"), {limit, offset});
-    return select(QStringLiteral("WHERE s.search_text LIKE ? ESCAPE '!' "
-                                 "ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?"),
-                  {containsPattern(needle), limit, offset});
+        return {order, {limit, offset}};
+    if (m_db.driverName() == u"QSQLITE" && needle.toUcs4().size() >= 3) {
+        // FTS5's trigram index finds the rows that contain the text; a phrase in quotes is literal.
+        QString phrase = needle;
+        phrase.replace(u'"', QStringLiteral("\"\""));
+        return {QStringLiteral("WHERE s.rowid IN (SELECT rowid FROM station_search WHERE station_search MATCH ?) ") + order,
+                {QString(u'"' + phrase + u'"'), limit, offset}};
+    }
+    // PostgreSQL's trigram index serves this LIKE; shorter texts are scanned on both databases.
+    return {QStringLiteral("WHERE s.search_text LIKE ? ESCAPE '!' ") + order, {containsPattern(needle), limit, offset}};
+}
+
+QList<StationRecord> StationStore::search(const QString &text, int limit, int offset)
+{
+    const auto [tail, values] = searchStatement(text, limit, offset);
+    return select(tail, values);
+}
+
+QString StationStore::searchPlan(const QString &text)
+{
+    const auto [tail, values] = searchStatement(text, 50, 0);
+    const bool sqlite = m_db.driverName() == u"QSQLITE";
+    QSqlQuery query = runSql(m_db, (sqlite ? u"EXPLAIN QUERY PLAN SELECT " : u"EXPLAIN SELECT ") + columns
+                                       + u" FROM stations s " + tail, values);
+    QStringList lines;
+    while (query.next())
+        lines << query.value(sqlite ? 3 : 0).toString();
+    return lines.join(u'\n');
 }
 
 std::optional<QList<StationRecord>> StationStore::similar(const QString &stationuuid, int limit, int offset)
