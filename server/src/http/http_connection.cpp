@@ -67,10 +67,10 @@ void HttpConnection::onReadyRead()
 {
     if (m_state == State::closing) {
         // After a refusal: drop what the client still sends, so that closing does not reset the
-        // connection before it has read the answer; but not forever.
-        m_discarded += m_socket->skip(m_socket->bytesAvailable());
-        if (m_discarded > maxDiscardBytes)
-            m_socket->abort();
+        // connection before it has read the answer. Past a limit nothing more is read: the
+        // client's sending stalls until the close time-out ends the connection.
+        if (m_discarded <= maxDiscardBytes)
+            m_discarded += m_socket->skip(m_socket->bytesAvailable());
         return;
     }
     if (m_state != State::readingHead && m_state != State::readingBody)

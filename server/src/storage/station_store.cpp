@@ -2,6 +2,9 @@
 
 #include "storage/sql.h"
 
+#include <QSqlDriver>
+#include <QSqlField>
+
 namespace halcyra::server {
 
 namespace {
@@ -152,8 +155,16 @@ QString StationStore::searchPlan(const QString &text)
 {
     const auto [tail, values] = searchStatement(text, 50, 0);
     const bool sqlite = m_db.driverName() == u"QSQLITE";
-    QSqlQuery query = runSql(m_db, (sqlite ? u"EXPLAIN QUERY PLAN SELECT " : u"EXPLAIN SELECT ") + columns
-                                       + u" FROM stations s " + tail, values);
+    QString statement = (sqlite ? u"EXPLAIN QUERY PLAN SELECT " : u"EXPLAIN SELECT ") + columns + u" FROM stations s " + tail;
+    if (!sqlite) {
+        // PostgreSQL cannot prepare EXPLAIN: the values go in as literals, quoted by the driver.
+        for (const QVariant &value : values) {
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            statement.replace(statement.indexOf(u'?'), 1, m_db.driver()->formatValue(field));
+        }
+    }
+    QSqlQuery query = runSql(m_db, statement, sqlite ? values : QVariantList());
     QStringList lines;
     while (query.next())
         lines << query.value(sqlite ? 3 : 0).toString();
