@@ -3,7 +3,12 @@
 #include "server_backends.h"
 #include "test_http.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 class ServerHttpFrontTest : public QObject {
     Q_OBJECT
@@ -98,6 +103,39 @@ private Q_SLOTS:
         const int before = m_backends.idp().userinfoCalls();
         for (int i = 0; i < 3; ++i)
             QCOMPARE(TestHttp::get(url(QStringLiteral("/api/my-stations")), ServerBackends::noUsername).status, 200);
+        QCOMPARE(m_backends.idp().userinfoCalls() - before, 1);
+    }
+
+    void rejectedTokensDoNotPushOutAcceptedOnes()
+    {
+        ServerProcess &server = m_backends.server(QStringLiteral("sqlite"));
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), ServerBackends::bob).status, 200);
+        const int before = m_backends.idp().userinfoCalls();
+        for (int i = 0; i < 1100; ++i) {
+            const QByteArray bogus = "bogus-" + QByteArray::number(i);
+            QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/radio/stations/topvote/1")), bogus).status, 200);
+            QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), bogus).status, 401);
+        }
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), ServerBackends::bob).status, 200);
+        QCOMPARE(m_backends.idp().userinfoCalls() - before, 1100); // bob's answer was still cached
+    }
+
+    void concurrentChecksOfOneTokenAreMerged()
+    {
+        m_backends.idp().addToken(QStringLiteral("token-erin"), {QStringLiteral("sub-erin"), QStringLiteral("erin")});
+        ServerProcess &server = m_backends.server(QStringLiteral("sqlite"));
+        const int before = m_backends.idp().userinfoCalls();
+        QNetworkAccessManager network;
+        std::vector<std::unique_ptr<QNetworkReply>> replies;
+        for (int i = 0; i < 5; ++i) {
+            QNetworkRequest request(server.url(QStringLiteral("/api/my-stations")));
+            request.setRawHeader("Authorization", "Bearer token-erin");
+            replies.emplace_back(network.get(request));
+        }
+        for (auto &reply : replies) {
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        }
         QCOMPARE(m_backends.idp().userinfoCalls() - before, 1);
     }
 
