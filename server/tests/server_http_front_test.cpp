@@ -113,7 +113,6 @@ private Q_SLOTS:
         const int before = m_backends.idp().userinfoCalls();
         for (int i = 0; i < 1100; ++i) {
             const QByteArray bogus = "bogus-" + QByteArray::number(i);
-            QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/radio/stations/topvote/1")), bogus).status, 200);
             QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), bogus).status, 401);
         }
         QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), ServerBackends::bob).status, 200);

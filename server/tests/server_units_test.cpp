@@ -1,12 +1,15 @@
 // Pure parts of the server: ICY framing, route matching, log redaction.
 #include "demo/demo_stream_session.h"
 #include "demo/icy_framer.h"
+#include "directory/station_record.h"
+#include "http/json_input.h"
 #include "http/request_log.h"
 #include "http/router.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
@@ -131,6 +134,63 @@ private Q_SLOTS:
         QCOMPARE(match.handler != nullptr, handled);
         QCOMPARE(match.pathKnown, pathKnown);
         QCOMPARE(match.params.value(QStringLiteral("tag")), captured);
+    }
+
+    void integerFields_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("in range") << QByteArray("{\"bitrate\":128}") << true;
+        QTest::newRow("far above qint64") << QByteArray("{\"bitrate\":1e300}") << false;
+        QTest::newRow("far below") << QByteArray("{\"bitrate\":-1e300}") << false;
+        QTest::newRow("fraction") << QByteArray("{\"bitrate\":1.5}") << false;
+        QTest::newRow("text") << QByteArray("{\"bitrate\":\"128\"}") << false;
+    }
+    void integerFields()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, accepted);
+        const QJsonObject object = QJsonDocument::fromJson(json).object();
+        bool ok = true;
+        try {
+            json::optionalInteger(object, QStringLiteral("bitrate"), 0, 100000);
+        } catch (const ApiError &error) {
+            ok = false;
+            QCOMPARE(error.status(), 422);
+        }
+        QCOMPARE(ok, accepted);
+    }
+
+    void textWithNulIsRefused()
+    {
+        const QJsonObject object{{QStringLiteral("name"), QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))}};
+        QVERIFY_THROWS_EXCEPTION(ApiError, json::optionalString(object, QStringLiteral("name"), 100));
+    }
+
+    void catalogueKeepsOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("http") << "http://radio.invalid/a" << "http://radio.invalid/a";
+        QTest::newRow("https, upper case scheme") << "HTTPS://radio.invalid/a" << "HTTPS://radio.invalid/a";
+        QTest::newRow("file") << "file:///etc/passwd" << "";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("no scheme") << "radio.invalid/a" << "";
+    }
+    void catalogueKeepsOnlyWebAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, kept);
+        const auto record = StationRecord::fromDirectoryJson(QJsonObject{{QStringLiteral("stationuuid"), QStringLiteral("x")},
+                                                                          {QStringLiteral("url"), address},
+                                                                          {QStringLiteral("url_resolved"), address},
+                                                                          {QStringLiteral("homepage"), address},
+                                                                          {QStringLiteral("favicon"), address}});
+        QVERIFY(record);
+        QCOMPARE(record->url, kept);
+        QCOMPARE(record->urlResolved, kept);
+        QCOMPARE(record->homepage, kept);
+        QCOMPARE(record->favicon, kept);
     }
 
     void redaction_data()

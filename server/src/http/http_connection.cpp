@@ -28,6 +28,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const Router &router, const F
     // Qt stops reading from the kernel once this much waits unread: the
     // client's further bytes stay in its own send buffer.
     m_socket->setReadBufferSize(readChunkBytes);
+    // Replies are written whole; waiting to coalesce them only adds the peer's delayed-ACK time.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
@@ -187,14 +189,15 @@ void HttpConnection::sendReply(const Reply &reply)
     if (m_state == State::closing || m_state == State::streaming)
         return;
     const int version = m_parser ? m_parser->httpVersion() : 11;
-    m_socket->write(serializeReplyHead(reply, version, m_keepAlive));
+    const QByteArray head = serializeReplyHead(reply, version, m_keepAlive);
     if (reply.stream) {
+        m_socket->write(head);
         m_state = State::streaming;
         m_timer.stop();
         reply.stream(m_socket);
         return;
     }
-    m_socket->write(reply.body);
+    m_socket->write(head + reply.body); // one write: head and body leave in the same segments
     if (!m_keepAlive) {
         closeAfterFlush();
         return;

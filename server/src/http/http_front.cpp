@@ -119,7 +119,15 @@ QCoro::Task<void> HttpFront::dispatch(QPointer<HttpConnection> connection, ApiRe
 {
     QElapsedTimer clock;
     clock.start();
-    const Reply reply = co_await runHandler(request, handler);
+    Reply reply = co_await runHandler(request, handler);
+    // Answers to a signed-in caller are that caller's: no shared cache may keep them.
+    if (!request.header("authorization").isEmpty() || request.hasQuery(QStringLiteral("session"))) {
+        bool hasCacheControl = false;
+        for (const auto &[name, value] : reply.headers)
+            hasCacheControl = hasCacheControl || name.compare("cache-control", Qt::CaseInsensitive) == 0;
+        if (!hasCacheControl)
+            reply.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+    }
     const double ms = clock.nsecsElapsed() / 1e6;
     if (!connection) {
         logRequest(request.method, request.encodedPath, request.query, 499, ms, 0);

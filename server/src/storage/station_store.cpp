@@ -128,7 +128,7 @@ QList<StationRecord> StationStore::topByVotes(int limit)
     return select(QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ?"), {limit});
 }
 
-std::pair<QString, QVariantList> StationStore::searchStatement(const QString &text, int limit, int offset) const
+std::pair<QString, QVariantList> StationStore::searchStatement(const QString &text, int limit, int offset)
 {
     const QString needle = text.trimmed().toLower();
     const QString order = QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?");
@@ -136,12 +136,21 @@ std::pair<QString, QVariantList> StationStore::searchStatement(const QString &te
         return {order, {limit, offset}};
     if (m_db.driverName() == u"QSQLITE" && needle.toUcs4().size() >= 3) {
         // FTS5's trigram index finds the rows that contain the text; a phrase in quotes is literal.
-        QString phrase = needle;
-        phrase.replace(u'"', QStringLiteral("\"\""));
-        return {QStringLiteral("WHERE s.rowid IN (SELECT rowid FROM station_search WHERE station_search MATCH ?) ") + order,
-                {QString(u'"' + phrase + u'"'), limit, offset}};
+        QString escaped = needle;
+        escaped.replace(u'"', QStringLiteral("\"\""));
+        const QString phrase = u'"' + escaped + u'"';
+        // A text that many stations contain is found faster by walking the stations in reply order
+        // (an index) until the page is full than by fetching and sorting every match; the index
+        // tells cheaply whether there are that many.
+        const int common = qMin(20000, qMax(1000, 20 * (limit + offset)));
+        QSqlQuery probe = runSql(m_db, QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM station_search "
+                                                      "WHERE station_search MATCH ? LIMIT ?)"),
+                                 {phrase, common});
+        if (!probe.next() || probe.value(0).toInt() < common)
+            return {QStringLiteral("WHERE s.rowid IN (SELECT rowid FROM station_search WHERE station_search MATCH ?) ") + order,
+                    {phrase, limit, offset}};
     }
-    // PostgreSQL's trigram index serves this LIKE; shorter texts are scanned on both databases.
+    // PostgreSQL's planner picks between its trigram index and the order index for this LIKE.
     return {QStringLiteral("WHERE s.search_text LIKE ? ESCAPE '!' ") + order, {containsPattern(needle), limit, offset}};
 }
 

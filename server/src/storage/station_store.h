@@ -43,7 +43,7 @@ public:
     std::optional<qint64> registerClick(const QString &stationuuid);
 
 private:
-    std::pair<QString, QVariantList> searchStatement(const QString &text, int limit, int offset) const;
+    std::pair<QString, QVariantList> searchStatement(const QString &text, int limit, int offset);
     QList<StationRecord> select(const QString &tail, const QVariantList &values);
 
     QSqlDatabase &m_db;
