@@ -4,7 +4,8 @@
 # starts the server on a free port and runs wrk for 10 s against the search.
 # usage: bench/server/search_bench.sh [QUERY]
 #   env: BUILD_DIR (default build/h-server-release), STATIONS, CONNECTIONS, DURATION,
-#        NO_BUILD=1 to use the binary as it is
+#        NO_BUILD=1 to use the binary as it is,
+#        IDLE=N to hold N idle keep-alive connections open while measuring
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -13,6 +14,7 @@ stations="${STATIONS:-20000}"
 connections="${CONNECTIONS:-16}"
 duration="${DURATION:-10s}"
 query="${1:-jazz}"
+idle="${IDLE:-0}"
 
 command -v wrk >/dev/null || { echo "wrk is missing: scripts/install-deps" >&2; exit 1; }
 if [ -z "${NO_BUILD:-}" ]; then
@@ -48,7 +50,12 @@ awk -v n="$stations" 'BEGIN {
 
 db="sqlite:$work/bench.sqlite"
 "$server" --database "$db" import-stations "$work/stations.json"
-"$server" --listen 127.0.0.1:0 --database "$db" --demo-dir "$work" > "$work/out.txt" 2> "$work/server.log" &
+extra=()
+if [ "$idle" -gt 0 ]; then
+  ulimit -n $((idle + 1024))
+  extra=(--max-connections-per-address $((idle + 1024)))
+fi
+"$server" --listen 127.0.0.1:0 --database "$db" --demo-dir "$work" "${extra[@]}" > "$work/out.txt" 2> "$work/server.log" &
 pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/out.txt" 2>/dev/null && break
@@ -59,8 +66,13 @@ base="$(sed -n 's/.*listening on //p' "$work/out.txt")"
 url="$base/api/radio/stations/search?q=$query&limit=50&offset=0"
 echo "results per page: $(curl -s "$url" | grep -o '"stationuuid"' | wc -l)"
 
+if [ "$idle" -gt 0 ]; then
+  hostport="${base#http://}"
+  for _ in $(seq "$idle"); do exec {fd}<>"/dev/tcp/${hostport%:*}/${hostport##*:}"; done
+  echo "idle connections held: $idle"
+fi
 wrk -t2 -c"$connections" -d"$duration" --latency "$url" > "$work/wrk.txt"
 cat "$work/wrk.txt"
 rps="$(awk '/Requests\/sec/ { print $2 }' "$work/wrk.txt")"
 p99="$(awk '$1 == "99%" { print $2 }' "$work/wrk.txt")"
-echo "search_bench: stations=$stations q=$query connections=$connections duration=$duration requests_per_s=$rps p99=$p99"
+echo "search_bench: stations=$stations q=$query connections=$connections idle=$idle duration=$duration requests_per_s=$rps p99=$p99"

@@ -3,7 +3,12 @@
 #include "server_backends.h"
 #include "test_http.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 class ServerHttpFrontTest : public QObject {
     Q_OBJECT
@@ -77,7 +82,7 @@ private Q_SLOTS:
                                                 {{"Content-Type", "application/json"}});
         // The refusal may race the client's upload: either it reads the 413, or the connection just ends.
         QVERIFY2(reply.status == 413 || reply.status == 0, qPrintable(QString::number(reply.status)));
-        QVERIFY(m_backends.server(backend).log().contains(QStringLiteral("method=- path=- status=413")));
+        QVERIFY(m_backends.server(backend).log().contains(QStringLiteral("method=POST path=/api/feedback status=413")));
         QCOMPARE(TestHttp::get(url(QStringLiteral("/api/radio/tags"))).status, 200);
     }
 
@@ -98,6 +103,38 @@ private Q_SLOTS:
         const int before = m_backends.idp().userinfoCalls();
         for (int i = 0; i < 3; ++i)
             QCOMPARE(TestHttp::get(url(QStringLiteral("/api/my-stations")), ServerBackends::noUsername).status, 200);
+        QCOMPARE(m_backends.idp().userinfoCalls() - before, 1);
+    }
+
+    void rejectedTokensDoNotPushOutAcceptedOnes()
+    {
+        ServerProcess &server = m_backends.server(QStringLiteral("sqlite"));
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), ServerBackends::bob).status, 200);
+        const int before = m_backends.idp().userinfoCalls();
+        for (int i = 0; i < 1100; ++i) {
+            const QByteArray bogus = "bogus-" + QByteArray::number(i);
+            QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), bogus).status, 401);
+        }
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), ServerBackends::bob).status, 200);
+        QCOMPARE(m_backends.idp().userinfoCalls() - before, 1100); // bob's answer was still cached
+    }
+
+    void concurrentChecksOfOneTokenAreMerged()
+    {
+        m_backends.idp().addToken(QStringLiteral("token-erin"), {QStringLiteral("sub-erin"), QStringLiteral("erin")});
+        ServerProcess &server = m_backends.server(QStringLiteral("sqlite"));
+        const int before = m_backends.idp().userinfoCalls();
+        QNetworkAccessManager network;
+        std::vector<std::unique_ptr<QNetworkReply>> replies;
+        for (int i = 0; i < 5; ++i) {
+            QNetworkRequest request(server.url(QStringLiteral("/api/my-stations")));
+            request.setRawHeader("Authorization", "Bearer token-erin");
+            replies.emplace_back(network.get(request));
+        }
+        for (auto &reply : replies) {
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        }
         QCOMPARE(m_backends.idp().userinfoCalls() - before, 1);
     }
 

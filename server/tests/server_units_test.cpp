@@ -1,9 +1,18 @@
 // Pure parts of the server: ICY framing, route matching, log redaction.
+#include "demo/demo_stream_session.h"
 #include "demo/icy_framer.h"
+#include "directory/station_record.h"
+#include "http/json_input.h"
 #include "http/request_log.h"
 #include "http/router.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QJsonDocument>
 #include <QTest>
+
+#include <memory>
 
 using namespace halcyra::server;
 
@@ -57,6 +66,45 @@ private Q_SLOTS:
         QVERIFY(out.indexOf("'A'") < out.indexOf("'B'"));
     }
 
+    void pausedListenerCostsBoundedMemory()
+    {
+        // A station of one 1-second track at 16 kB/s, and a listener that reads nothing for an hour.
+        DemoStation station{.name = QStringLiteral("t"), .title = QStringLiteral("T"), .tags = {}, .country = {},
+                            .countrycode = {}, .language = {}, .codec = QStringLiteral("MP3"), .color = {},
+                            .bitrate = 128, .sendsTitles = false,
+                            .tracks = {DemoTrack{.title = QStringLiteral("a"), .audio = QByteArray(16000, 'a'), .seconds = 1.0}}};
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.setReadBufferSize(1); // stops reading almost at once
+        client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        QVERIFY(listener.waitForNewConnection(5000));
+        QTcpSocket *server = listener.nextPendingConnection();
+        QVERIFY(client.waitForConnected(5000));
+        qint64 nowMs = 0;
+        auto *session = new DemoStreamSession(server, station, false, [&nowMs] { return nowMs; });
+        nowMs = 3600 * 1000;
+        session->pump();
+        QVERIFY2(server->bytesToWrite() <= DemoStreamSession::maxQueuedBytes,
+                 qPrintable(QString::number(server->bytesToWrite())));
+        // Once it reads again it gets live audio, not the hour it missed.
+        client.setReadBufferSize(0);
+        qint64 received = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000 && (server->bytesToWrite() > 0 || client.bytesAvailable() > 0)) {
+            server->waitForBytesWritten(50);
+            client.waitForReadyRead(50);
+            received += client.readAll().size();
+        }
+        nowMs += 2000;
+        session->pump();
+        server->waitForBytesWritten(1000);
+        client.waitForReadyRead(1000);
+        received += client.readAll().size();
+        QVERIFY2(received < 2 * DemoStreamSession::maxQueuedBytes + 3 * 16000, qPrintable(QString::number(received)));
+    }
+
     void routeMatching_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -86,6 +134,63 @@ private Q_SLOTS:
         QCOMPARE(match.handler != nullptr, handled);
         QCOMPARE(match.pathKnown, pathKnown);
         QCOMPARE(match.params.value(QStringLiteral("tag")), captured);
+    }
+
+    void integerFields_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("in range") << QByteArray("{\"bitrate\":128}") << true;
+        QTest::newRow("far above qint64") << QByteArray("{\"bitrate\":1e300}") << false;
+        QTest::newRow("far below") << QByteArray("{\"bitrate\":-1e300}") << false;
+        QTest::newRow("fraction") << QByteArray("{\"bitrate\":1.5}") << false;
+        QTest::newRow("text") << QByteArray("{\"bitrate\":\"128\"}") << false;
+    }
+    void integerFields()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, accepted);
+        const QJsonObject object = QJsonDocument::fromJson(json).object();
+        bool ok = true;
+        try {
+            json::optionalInteger(object, QStringLiteral("bitrate"), 0, 100000);
+        } catch (const ApiError &error) {
+            ok = false;
+            QCOMPARE(error.status(), 422);
+        }
+        QCOMPARE(ok, accepted);
+    }
+
+    void textWithNulIsRefused()
+    {
+        const QJsonObject object{{QStringLiteral("name"), QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))}};
+        QVERIFY_THROWS_EXCEPTION(ApiError, json::optionalString(object, QStringLiteral("name"), 100));
+    }
+
+    void catalogueKeepsOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("http") << "http://radio.invalid/a" << "http://radio.invalid/a";
+        QTest::newRow("https, upper case scheme") << "HTTPS://radio.invalid/a" << "HTTPS://radio.invalid/a";
+        QTest::newRow("file") << "file:///etc/passwd" << "";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("no scheme") << "radio.invalid/a" << "";
+    }
+    void catalogueKeepsOnlyWebAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, kept);
+        const auto record = StationRecord::fromDirectoryJson(QJsonObject{{QStringLiteral("stationuuid"), QStringLiteral("x")},
+                                                                          {QStringLiteral("url"), address},
+                                                                          {QStringLiteral("url_resolved"), address},
+                                                                          {QStringLiteral("homepage"), address},
+                                                                          {QStringLiteral("favicon"), address}});
+        QVERIFY(record);
+        QCOMPARE(record->url, kept);
+        QCOMPARE(record->urlResolved, kept);
+        QCOMPARE(record->homepage, kept);
+        QCOMPARE(record->favicon, kept);
     }
 
     void redaction_data()

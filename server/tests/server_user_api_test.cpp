@@ -141,6 +141,9 @@ private Q_SLOTS:
         const HttpResult bySession =
             TestHttp::get(url(u"/api/my-stations?session=" + QString::fromLatin1(ServerBackends::alice)));
         QCOMPARE(bySession.array().size(), 1);
+        // A signed-in caller's answers are private: no cache on the way may keep them.
+        QCOMPARE(bySession.header("Cache-Control"), QByteArray("no-store"));
+        QCOMPARE(created.header("Cache-Control"), QByteArray("no-store"));
 
         QCOMPARE(TestHttp::send("DELETE", item, {}, {{"Authorization", QByteArray("Bearer ") + ServerBackends::alice}}).status, 204);
         QCOMPARE(TestHttp::get(url(QStringLiteral("/api/my-stations")), ServerBackends::alice).array().size(), 0);

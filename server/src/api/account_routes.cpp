@@ -4,9 +4,9 @@
 
 namespace halcyra::server {
 
-AccountRoutes::AccountRoutes(Authenticator &auth, UserStore &users)
+AccountRoutes::AccountRoutes(Authenticator &auth, SqlPool &sql)
     : m_auth(auth)
-    , m_users(users)
+    , m_sql(sql)
 {
 }
 
@@ -20,7 +20,10 @@ QCoro::Task<Reply> AccountRoutes::registerOidc(const ApiRequest &request)
     const Identity identity = co_await m_auth.requireIdentity(request);
     if (!request.body.trimmed().isEmpty())
         json::bodyObject(request); // the app sends "{}"; anything else must still be a JSON object
-    const std::optional<UserRecord> created = m_users.create(identity.subject, identity.preferredUsername);
+    const auto work = [identity](Database &db) {
+        return UserStore(db.handle()).create(identity.subject, identity.preferredUsername);
+    };
+    const std::optional<UserRecord> created = co_await m_sql.run(work);
     if (!created)
         co_return Reply::json(QJsonObject(), 409);
     QJsonObject answer{{QStringLiteral("user_id"), created->id}};

@@ -4,9 +4,9 @@
 
 namespace halcyra::server {
 
-FeedbackRoutes::FeedbackRoutes(Authenticator &auth, UserDataStore &data)
+FeedbackRoutes::FeedbackRoutes(Authenticator &auth, SqlPool &sql)
     : m_auth(auth)
-    , m_data(data)
+    , m_sql(sql)
 {
 }
 
@@ -27,7 +27,8 @@ QCoro::Task<Reply> FeedbackRoutes::submit(const ApiRequest &request)
         .platform = json::optionalString(body, QStringLiteral("platform"), 100),
         .deviceInfo = json::optionalString(body, QStringLiteral("deviceInfo"), 500),
     };
-    const QString id = m_data.addFeedback(entry);
+    const auto work = [entry](Database &db) { return UserDataStore(db.handle()).addFeedback(entry); };
+    const QString id = co_await m_sql.run(work);
     co_return Reply::json(QJsonObject{{QStringLiteral("id"), id}}, 201);
 }
 

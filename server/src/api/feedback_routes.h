@@ -2,6 +2,7 @@
 
 #include "auth/authenticator.h"
 #include "http/router.h"
+#include "storage/sql_pool.h"
 #include "storage/user_data_store.h"
 
 namespace halcyra::server {
@@ -11,14 +12,14 @@ class FeedbackRoutes {
 public:
     static constexpr qsizetype maxMessageLength = 5000;
 
-    FeedbackRoutes(Authenticator &auth, UserDataStore &data);
+    FeedbackRoutes(Authenticator &auth, SqlPool &sql);
     void addTo(Router &router);
 
 private:
     QCoro::Task<Reply> submit(const ApiRequest &request);
 
     Authenticator &m_auth;
-    UserDataStore &m_data;
+    SqlPool &m_sql;
 };
 
 } // namespace halcyra::server

@@ -43,9 +43,9 @@ MyStation stationFromBody(const ApiRequest &request)
 
 } // namespace
 
-MyStationsRoutes::MyStationsRoutes(Authenticator &auth, UserDataStore &data)
+MyStationsRoutes::MyStationsRoutes(Authenticator &auth, SqlPool &sql)
     : m_auth(auth)
-    , m_data(data)
+    , m_sql(sql)
 {
 }
 
@@ -62,7 +62,9 @@ QCoro::Task<Reply> MyStationsRoutes::list(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
     QJsonArray array;
-    for (const MyStation &station : m_data.myStations(user.id))
+    const auto work = [id = user.id](Database &db) { return UserDataStore(db.handle()).myStations(id); };
+    const QList<MyStation> stations = co_await m_sql.run(work);
+    for (const MyStation &station : stations)
         array.append(station.toJson());
     co_return Reply::json(array);
 }
@@ -71,14 +73,21 @@ QCoro::Task<Reply> MyStationsRoutes::create(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
     const MyStation station = stationFromBody(request);
-    const bool existed = m_data.myStation(user.id, station.stationuuid).has_value();
-    co_return Reply::json(m_data.putMyStation(user.id, station).toJson(), existed ? 200 : 201);
+    const auto work = [id = user.id, station](Database &db) {
+        UserDataStore data(db.handle());
+        const bool existed = data.myStation(id, station.stationuuid).has_value();
+        return std::pair(data.putMyStation(id, station), existed);
+    };
+    const auto [stored, existed] = co_await m_sql.run(work);
+    co_return Reply::json(stored.toJson(), existed ? 200 : 201);
 }
 
 QCoro::Task<Reply> MyStationsRoutes::update(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
-    const auto stored = m_data.updateMyStation(user.id, stationFromBody(request));
+    const MyStation station = stationFromBody(request);
+    const auto work = [id = user.id, station](Database &db) { return UserDataStore(db.handle()).updateMyStation(id, station); };
+    const auto stored = co_await m_sql.run(work);
     if (!stored)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("No such station in your list"));
     co_return Reply::json(stored->toJson());
@@ -87,7 +96,11 @@ QCoro::Task<Reply> MyStationsRoutes::update(const ApiRequest &request)
 QCoro::Task<Reply> MyStationsRoutes::remove(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
-    if (!m_data.deleteMyStation(user.id, request.param(QStringLiteral("stationuuid"))))
+    const auto work = [id = user.id, station = request.param(QStringLiteral("stationuuid"))](Database &db) {
+        return UserDataStore(db.handle()).deleteMyStation(id, station);
+    };
+    const bool deleted = co_await m_sql.run(work);
+    if (!deleted)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("No such station in your list"));
     co_return Reply::noContent();
 }

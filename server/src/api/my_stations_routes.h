@@ -2,6 +2,7 @@
 
 #include "auth/authenticator.h"
 #include "http/router.h"
+#include "storage/sql_pool.h"
 #include "storage/user_data_store.h"
 
 namespace halcyra::server {
@@ -9,7 +10,7 @@ namespace halcyra::server {
 // The signed-in user's own stations under /api/my-stations.
 class MyStationsRoutes {
 public:
-    MyStationsRoutes(Authenticator &auth, UserDataStore &data);
+    MyStationsRoutes(Authenticator &auth, SqlPool &sql);
     void addTo(Router &router);
 
 private:
@@ -19,7 +20,7 @@ private:
     QCoro::Task<Reply> remove(const ApiRequest &request);
 
     Authenticator &m_auth;
-    UserDataStore &m_data;
+    SqlPool &m_sql;
 };
 
 } // namespace halcyra::server

@@ -28,9 +28,9 @@ QJsonObject recordFromBody(const ApiRequest &request)
 
 } // namespace
 
-NowPlayingRoutes::NowPlayingRoutes(Authenticator &auth, UserDataStore &data)
+NowPlayingRoutes::NowPlayingRoutes(Authenticator &auth, SqlPool &sql)
     : m_auth(auth)
-    , m_data(data)
+    , m_sql(sql)
 {
 }
 
@@ -44,13 +44,16 @@ void NowPlayingRoutes::addTo(Router &router)
 QCoro::Task<Reply> NowPlayingRoutes::put(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
-    co_return Reply::json(m_data.putNowPlaying(user.id, recordFromBody(request)));
+    const QJsonObject record = recordFromBody(request);
+    const auto work = [id = user.id, record](Database &db) { return UserDataStore(db.handle()).putNowPlaying(id, record); };
+    co_return Reply::json(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> NowPlayingRoutes::get(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
-    const std::optional<QJsonObject> record = m_data.nowPlaying(user.id);
+    const auto work = [id = user.id](Database &db) { return UserDataStore(db.handle()).nowPlaying(id); };
+    const std::optional<QJsonObject> record = co_await m_sql.run(work);
     if (!record)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Nothing is playing"));
     co_return Reply::json(*record);

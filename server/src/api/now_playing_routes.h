@@ -2,6 +2,7 @@
 
 #include "auth/authenticator.h"
 #include "http/router.h"
+#include "storage/sql_pool.h"
 #include "storage/user_data_store.h"
 
 namespace halcyra::server {
@@ -11,7 +12,7 @@ class NowPlayingRoutes {
 public:
     static constexpr qsizetype maxBodyBytes = 256 * 1024;
 
-    NowPlayingRoutes(Authenticator &auth, UserDataStore &data);
+    NowPlayingRoutes(Authenticator &auth, SqlPool &sql);
     void addTo(Router &router);
 
 private:
@@ -19,7 +20,7 @@ private:
     QCoro::Task<Reply> get(const ApiRequest &request);
 
     Authenticator &m_auth;
-    UserDataStore &m_data;
+    SqlPool &m_sql;
 };
 
 } // namespace halcyra::server

@@ -48,8 +48,8 @@ QString encoded(const QString &segment)
 
 } // namespace
 
-RadioRoutes::RadioRoutes(StationStore &stations, DirectoryUpstream *upstream)
-    : m_stations(stations)
+RadioRoutes::RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream)
+    : m_sql(sql)
     , m_upstream(upstream)
 {
 }
@@ -76,7 +76,8 @@ QCoro::Task<Reply> RadioRoutes::byTag(const ApiRequest &request)
     const QString tag = request.param(QStringLiteral("tag"));
     if (m_upstream)
         co_return co_await m_upstream->stations(u"/stations/bytag/" + encoded(tag), pageQuery(page));
-    co_return stationList(m_stations.byTag(tag, page.limit, page.offset));
+    const auto work = [tag, page](Database &db) { return StationStore(db.handle()).byTag(tag, page.limit, page.offset); };
+    co_return stationList(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> RadioRoutes::byCountry(const ApiRequest &request)
@@ -85,21 +86,22 @@ QCoro::Task<Reply> RadioRoutes::byCountry(const ApiRequest &request)
     const QString country = request.param(QStringLiteral("country"));
     if (m_upstream)
         co_return co_await m_upstream->stations(u"/stations/bycountry/" + encoded(country), pageQuery(page));
-    co_return stationList(m_stations.byCountry(country, page.limit, page.offset));
+    const auto work = [country, page](Database &db) { return StationStore(db.handle()).byCountry(country, page.limit, page.offset); };
+    co_return stationList(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> RadioRoutes::tags(const ApiRequest &)
 {
     if (m_upstream)
         co_return co_await m_upstream->namedCounts(QStringLiteral("/tags"));
-    co_return countList(m_stations.tags());
+    co_return co_await cachedCounts(true);
 }
 
 QCoro::Task<Reply> RadioRoutes::countries(const ApiRequest &)
 {
     if (m_upstream)
         co_return co_await m_upstream->namedCounts(QStringLiteral("/countries"));
-    co_return countList(m_stations.countries());
+    co_return co_await cachedCounts(false);
 }
 
 QCoro::Task<Reply> RadioRoutes::top(const ApiRequest &request, bool byClicks)
@@ -112,7 +114,11 @@ QCoro::Task<Reply> RadioRoutes::top(const ApiRequest &request, bool byClicks)
         const QString path = (byClicks ? u"/stations/topclick/" : u"/stations/topvote/") + QString::number(count);
         co_return co_await m_upstream->stations(path, {});
     }
-    co_return stationList(byClicks ? m_stations.topByClicks(count) : m_stations.topByVotes(count));
+    const auto work = [byClicks, count](Database &db) {
+        StationStore stations(db.handle());
+        return byClicks ? stations.topByClicks(count) : stations.topByVotes(count);
+    };
+    co_return stationList(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> RadioRoutes::search(const ApiRequest &request)
@@ -127,7 +133,8 @@ QCoro::Task<Reply> RadioRoutes::search(const ApiRequest &request)
             query.addQueryItem(QStringLiteral("name"), text.trimmed());
         co_return co_await m_upstream->stations(QStringLiteral("/stations/search"), query);
     }
-    co_return stationList(m_stations.search(text, page.limit, page.offset));
+    const auto work = [text, page](Database &db) { return StationStore(db.handle()).search(text, page.limit, page.offset); };
+    co_return stationList(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
@@ -136,7 +143,8 @@ QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
     const QString id = request.param(QStringLiteral("id"));
     if (m_upstream)
         co_return co_await m_upstream->similar(id, page.limit, page.offset);
-    const auto stations = m_stations.similar(id, page.limit, page.offset);
+    const auto work = [id, page](Database &db) { return StationStore(db.handle()).similar(id, page.limit, page.offset); };
+    const auto stations = co_await m_sql.run(work);
     if (!stations)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
     co_return stationList(*stations);
@@ -147,12 +155,36 @@ QCoro::Task<Reply> RadioRoutes::click(const ApiRequest &request)
     const QString id = request.param(QStringLiteral("id"));
     if (m_upstream)
         co_return co_await m_upstream->click(id);
-    const auto clicks = m_stations.registerClick(id);
+    const auto work = [id](Database &db) { return StationStore(db.handle()).registerClick(id); };
+    const auto clicks = co_await m_sql.run(work);
     if (!clicks)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
     co_return Reply::json(QJsonObject{{QStringLiteral("ok"), true},
                                       {QStringLiteral("stationuuid"), id},
                                       {QStringLiteral("clickcount"), *clicks}});
+}
+
+QCoro::Task<Reply> RadioRoutes::cachedCounts(bool tags)
+{
+    struct Answer {
+        qint64 version;
+        std::optional<QList<NamedCount>> counts; // none: the cached answer is still current
+    };
+    const qint64 known = (tags ? m_tags : m_countries).version;
+    const auto work = [tags, known](Database &db) {
+        StationStore stations(db.handle());
+        const qint64 version = stations.catalogueVersion();
+        if (version == known)
+            return Answer{version, std::nullopt};
+        return Answer{version, tags ? stations.tags() : stations.countries()};
+    };
+    const Answer answer = co_await m_sql.run(work);
+    CountsCache &cache = tags ? m_tags : m_countries;
+    if (answer.counts) {
+        cache.version = answer.version;
+        cache.body = countList(*answer.counts).body;
+    }
+    co_return Reply{.status = 200, .contentType = "application/json", .body = cache.body, .headers = {}, .stream = {}};
 }
 
 } // namespace halcyra::server

@@ -2,6 +2,7 @@
 
 #include "directory/directory_upstream.h"
 #include "http/router.h"
+#include "storage/sql_pool.h"
 #include "storage/station_store.h"
 
 namespace halcyra::server {
@@ -14,7 +15,7 @@ public:
     static constexpr int maxLimit = 500;
     static constexpr int maxOffset = 1000000;
 
-    RadioRoutes(StationStore &stations, DirectoryUpstream *upstream);
+    RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream);
     void addTo(Router &router);
 
 private:
@@ -26,8 +27,18 @@ private:
     QCoro::Task<Reply> search(const ApiRequest &request);
     QCoro::Task<Reply> similar(const ApiRequest &request);
     QCoro::Task<Reply> click(const ApiRequest &request);
+    QCoro::Task<Reply> cachedCounts(bool tags);
 
-    StationStore &m_stations;
+    // The /tags and /countries answers, kept until the catalogue's version changes
+    // (an import on any node bumps it).
+    struct CountsCache {
+        qint64 version = -1;
+        QByteArray body;
+    };
+
+    SqlPool &m_sql;
+    CountsCache m_tags;
+    CountsCache m_countries;
     DirectoryUpstream *m_upstream;
 };
 

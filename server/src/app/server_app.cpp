@@ -1,5 +1,7 @@
 #include "app/server_app.h"
 
+#include "storage/station_store.h"
+
 #include <cstdio>
 
 namespace halcyra::server {
@@ -20,23 +22,20 @@ QString hostForUrl(const QHostAddress &address)
 
 ServerApp::ServerApp(const ServerOptions &options)
     : m_options(options)
-    , m_database(options.databaseUrl)
-    , m_stations(m_database.handle())
-    , m_users(m_database.handle())
-    , m_userData(m_database.handle())
+    , m_sql(options.databaseUrl, options.sqlThreads, options.statementTimeoutMs)
     , m_demo(DemoLibrary::load(options.demoDir))
     , m_identities(options.idpUrl)
-    , m_auth(m_identities, m_users)
+    , m_auth(m_identities, m_sql)
     , m_upstream(makeUpstream(options.directoryUpstream))
-    , m_radioRoutes(m_stations, m_upstream.get())
-    , m_accountRoutes(m_auth, m_users)
-    , m_myStationsRoutes(m_auth, m_userData)
-    , m_feedbackRoutes(m_auth, m_userData)
-    , m_nowPlayingRoutes(m_auth, m_userData)
+    , m_radioRoutes(m_sql, m_upstream.get())
+    , m_accountRoutes(m_auth, m_sql)
+    , m_myStationsRoutes(m_auth, m_sql)
+    , m_feedbackRoutes(m_auth, m_sql)
+    , m_nowPlayingRoutes(m_auth, m_sql)
     , m_demoRoutes(m_demo)
-    , m_front(m_router)
+    , m_front(m_router, options.front)
 {
-    m_database.migrate();
+    Database(options.databaseUrl, options.statementTimeoutMs).migrate();
     m_radioRoutes.addTo(m_router);
     m_accountRoutes.addTo(m_router);
     m_myStationsRoutes.addTo(m_router);
@@ -47,7 +46,7 @@ ServerApp::ServerApp(const ServerOptions &options)
 
 bool ServerApp::start()
 {
-    const quint16 port = m_front.listen(m_options.listenAddress, m_options.listenPort);
+    const quint16 port = m_front.start(m_options.listenAddress, m_options.listenPort);
     if (port == 0) {
         std::fprintf(stderr, "halcyra-server: cannot listen on %s:%u\n",
                      qPrintable(m_options.listenAddress.toString()), m_options.listenPort);
@@ -68,10 +67,12 @@ void ServerApp::seedDemoStations(const QString &publicUrl)
     QList<StationRecord> records;
     for (const DemoStation &station : m_demo.stations())
         records << station.record(publicUrl);
-    if (m_stations.count() == 0)
-        m_stations.upsert(records);
+    Database database(m_options.databaseUrl, m_options.statementTimeoutMs);
+    StationStore stations(database.handle());
+    if (stations.count() == 0)
+        stations.upsert(records);
     else
-        m_stations.refreshAddresses(records);
+        stations.refreshAddresses(records);
 }
 
 } // namespace halcyra::server

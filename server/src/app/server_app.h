@@ -11,10 +11,7 @@
 #include "demo/demo_library.h"
 #include "directory/directory_upstream.h"
 #include "http/http_front.h"
-#include "storage/database.h"
-#include "storage/station_store.h"
-#include "storage/user_data_store.h"
-#include "storage/user_store.h"
+#include "storage/sql_pool.h"
 
 #include <memory>
 
@@ -33,10 +30,7 @@ private:
     void seedDemoStations(const QString &publicUrl);
 
     ServerOptions m_options;
-    Database m_database;
-    StationStore m_stations;
-    UserStore m_users;
-    UserDataStore m_userData;
+    SqlPool m_sql;
     DemoLibrary m_demo;
     IdentityClient m_identities;
     Authenticator m_auth;

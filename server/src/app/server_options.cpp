@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <functional>
 
 namespace halcyra::server {
 
@@ -19,6 +20,34 @@ bool parseListen(const QString &text, ServerOptions &options)
     options.listenAddress = address;
     options.listenPort = static_cast<quint16>(url.port());
     return true;
+}
+
+struct NumberOption {
+    const char *name;
+    const char *help;
+    qint64 min, max;
+    std::function<void(ServerOptions &, qint64)> apply;
+};
+
+QList<NumberOption> numberOptions()
+{
+    constexpr qint64 day = 24LL * 3600 * 1000;
+    return {
+        {"header-timeout-ms", "Time for a request's head to arrive (10000).", 1, day,
+         [](ServerOptions &o, qint64 v) { o.front.headerTimeoutMs = v; }},
+        {"idle-timeout-ms", "Idle connection, stalled body or unread reply time-out (60000).", 1, day,
+         [](ServerOptions &o, qint64 v) { o.front.idleTimeoutMs = v; }},
+        {"max-connections", "Open connections in total (10000).", 1, 1000000,
+         [](ServerOptions &o, qint64 v) { o.front.maxConnections = static_cast<int>(v); }},
+        {"max-connections-per-address", "Open connections from one client address (256).", 1, 1000000,
+         [](ServerOptions &o, qint64 v) { o.front.maxConnectionsPerAddress = static_cast<int>(v); }},
+        {"accept-retry-ms", "Pause after an accept error such as no free file descriptor (100).", 1, 60000,
+         [](ServerOptions &o, qint64 v) { o.front.acceptRetryMs = v; }},
+        {"sql-threads", "Database worker threads, one connection each (4).", 1, 64,
+         [](ServerOptions &o, qint64 v) { o.sqlThreads = static_cast<int>(v); }},
+        {"statement-timeout-ms", "PostgreSQL statement_timeout (5000).", 1, day,
+         [](ServerOptions &o, qint64 v) { o.statementTimeoutMs = static_cast<int>(v); }},
+    };
 }
 
 bool isWebUrl(const QUrl &url)
@@ -52,11 +81,29 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments)
     const QCommandLineOption upstream(QStringLiteral("directory-upstream"),
                                       QStringLiteral("Forward directory calls to this radio-browser compatible API."),
                                       QStringLiteral("url"));
+    const QList<NumberOption> numbers = numberOptions();
+    QList<QCommandLineOption> numberFlags;
+    for (const NumberOption &number : numbers)
+        numberFlags << QCommandLineOption(QString::fromLatin1(number.name), QString::fromLatin1(number.help),
+                                          QStringLiteral("n"));
     parser.addOptions({listen, dataDir, database, idp, publicUrl, demoDir, upstream});
+    parser.addOptions(numberFlags);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import-stations FILE.json"));
     parser.process(arguments);
 
     ServerOptions options;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (!parser.isSet(numberFlags.at(i)))
+            continue;
+        bool ok = false;
+        const qint64 value = parser.value(numberFlags.at(i)).toLongLong(&ok);
+        if (!ok || value < numbers.at(i).min || value > numbers.at(i).max) {
+            std::fprintf(stderr, "--%s needs a whole number from %lld to %lld\n", numbers.at(i).name,
+                         static_cast<long long>(numbers.at(i).min), static_cast<long long>(numbers.at(i).max));
+            return std::nullopt;
+        }
+        numbers.at(i).apply(options, value);
+    }
     const QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty()) {
         options.command = positional.first();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/front_settings.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,9 @@ struct ServerOptions {
     QString publicUrl;          // empty: http://<listen address>
     QString demoDir;
     QUrl directoryUpstream;     // empty: local catalogue
+    FrontSettings front;
+    int sqlThreads = 4;
+    int statementTimeoutMs = 5000; // PostgreSQL: no statement (or lock wait) runs longer
 };
 
 // Parses the command line; on a usage error prints it and gives none.

@@ -13,9 +13,9 @@ constexpr qsizetype maxTokenBytes = 8192;
 
 } // namespace
 
-Authenticator::Authenticator(IdentityClient &identities, UserStore &users)
+Authenticator::Authenticator(IdentityClient &identities, SqlPool &sql)
     : m_identities(identities)
-    , m_users(users)
+    , m_sql(sql)
 {
 }
 
@@ -43,7 +43,8 @@ QCoro::Task<Identity> Authenticator::requireIdentity(const ApiRequest &request)
 QCoro::Task<UserRecord> Authenticator::requireUser(const ApiRequest &request)
 {
     const Identity identity = co_await requireIdentity(request);
-    co_return m_users.ensure(identity.subject, identity.preferredUsername);
+    const auto work = [identity](Database &db) { return UserStore(db.handle()).ensure(identity.subject, identity.preferredUsername); };
+    co_return co_await m_sql.run(work);
 }
 
 QCoro::Task<std::optional<UserRecord>> Authenticator::optionalUser(const ApiRequest &request)

@@ -2,6 +2,7 @@
 
 #include "auth/identity_client.h"
 #include "http/api_request.h"
+#include "storage/sql_pool.h"
 #include "storage/user_store.h"
 
 namespace halcyra::server {
@@ -10,7 +11,7 @@ namespace halcyra::server {
 // "session" query parameter for addresses that players open by themselves.
 class Authenticator {
 public:
-    Authenticator(IdentityClient &identities, UserStore &users);
+    Authenticator(IdentityClient &identities, SqlPool &sql);
 
     static QByteArray tokenOf(const ApiRequest &request);
 
@@ -23,7 +24,7 @@ public:
 
 private:
     IdentityClient &m_identities;
-    UserStore &m_users;
+    SqlPool &m_sql;
 };
 
 } // namespace halcyra::server

@@ -46,23 +46,55 @@ IdentityClient::IdentityClient(QUrl issuer, QObject *parent)
 QCoro::Task<std::optional<Identity>> IdentityClient::identify(QByteArray token)
 {
     const QByteArray key = QCryptographicHash::hash(token, QCryptographicHash::Sha256);
-    const auto cached = m_cache.constFind(key);
-    if (cached != m_cache.cend() && cached->expires > QDateTime::currentDateTimeUtc())
-        co_return cached->identity;
-    std::optional<Identity> identity = co_await askProvider(token);
-    remember(key, identity);
-    co_return identity;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto *cache : {&m_cache, &m_rejected}) {
+        const auto cached = cache->constFind(key);
+        if (cached != cache->cend() && cached->expires > now)
+            co_return cached->identity;
+    }
+    if (const auto running = m_lookups.constFind(key); running != m_lookups.cend()) {
+        WaitForLookup wait{*running};
+        co_return co_await wait;
+    }
+    const auto lookup = std::make_shared<Lookup>();
+    m_lookups.insert(key, lookup);
+    try {
+        lookup->identity = co_await askProvider(token);
+        remember(key, lookup->identity);
+    } catch (...) {
+        lookup->error = std::current_exception();
+    }
+    lookup->done = true;
+    m_lookups.remove(key);
+    for (const std::coroutine_handle<> waiting : std::exchange(lookup->waiters, {}))
+        QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    if (lookup->error)
+        std::rethrow_exception(lookup->error);
+    co_return lookup->identity;
+}
+
+void IdentityClient::makeRoom(QHash<QByteArray, CacheEntry> &cache, qsizetype limit, const QDateTime &now)
+{
+    if (cache.size() < limit)
+        return;
+    cache.removeIf([&](const auto &entry) { return entry.value().expires <= now; });
+    // Still full: drop the entry closest to expiry, not everything.
+    if (cache.size() >= limit) {
+        auto oldest = cache.begin();
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->expires < oldest->expires)
+                oldest = it;
+        }
+        cache.erase(oldest);
+    }
 }
 
 void IdentityClient::remember(const QByteArray &key, const std::optional<Identity> &identity)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (m_cache.size() >= maxCacheEntries) {
-        m_cache.removeIf([&](const auto &entry) { return entry.value().expires <= now; });
-        if (m_cache.size() >= maxCacheEntries)
-            m_cache.clear(); // bounded memory wins over a few extra provider calls
-    }
-    m_cache.insert(key, CacheEntry{.identity = identity, .expires = now.addSecs(cacheSeconds)});
+    QHash<QByteArray, CacheEntry> &cache = identity ? m_cache : m_rejected;
+    makeRoom(cache, identity ? maxCacheEntries : maxRejectedEntries, now);
+    cache.insert(key, CacheEntry{.identity = identity, .expires = now.addSecs(cacheSeconds)});
 }
 
 QCoro::Task<QUrl> IdentityClient::userinfoEndpoint()

@@ -7,7 +7,11 @@
 #include <QObject>
 #include <QUrl>
 
+#include <coroutine>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace halcyra::server {
 
@@ -22,7 +26,8 @@ class IdentityClient : public QObject {
     Q_OBJECT
 public:
     static constexpr int cacheSeconds = 60;
-    static constexpr qsizetype maxCacheEntries = 1000;
+    static constexpr qsizetype maxCacheEntries = 1000;  // accepted tokens
+    static constexpr qsizetype maxRejectedEntries = 1000; // rejected ones, kept apart: they never push out the good
 
     explicit IdentityClient(QUrl issuer, QObject *parent = nullptr);
 
@@ -36,14 +41,36 @@ private:
         QDateTime expires;
     };
 
+    // One provider call per token at a time: later callers wait for the first one's answer.
+    struct Lookup {
+        std::vector<std::coroutine_handle<>> waiters;
+        std::optional<Identity> identity;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    struct WaitForLookup {
+        std::shared_ptr<Lookup> lookup;
+        bool await_ready() const noexcept { return lookup->done; }
+        void await_suspend(std::coroutine_handle<> waiting) { lookup->waiters.push_back(waiting); }
+        std::optional<Identity> await_resume() const
+        {
+            if (lookup->error)
+                std::rethrow_exception(lookup->error);
+            return lookup->identity;
+        }
+    };
+
     QCoro::Task<QUrl> userinfoEndpoint();
     QCoro::Task<std::optional<Identity>> askProvider(const QByteArray &token);
     void remember(const QByteArray &key, const std::optional<Identity> &identity);
+    static void makeRoom(QHash<QByteArray, CacheEntry> &cache, qsizetype limit, const QDateTime &now);
 
     QUrl m_issuer;
     QUrl m_userinfo;
     QNetworkAccessManager m_network;
-    QHash<QByteArray, CacheEntry> m_cache; // keyed by the token's SHA-256, never the token itself
+    QHash<QByteArray, CacheEntry> m_cache;    // accepted; keyed by the token's SHA-256, never the token itself
+    QHash<QByteArray, CacheEntry> m_rejected; // rejected, same keys
+    QHash<QByteArray, std::shared_ptr<Lookup>> m_lookups;
 };
 
 } // namespace halcyra::server

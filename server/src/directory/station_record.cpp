@@ -1,6 +1,7 @@
 #include "directory/station_record.h"
 
 #include <QJsonValue>
+#include <QUrl>
 
 namespace halcyra::server {
 
@@ -11,7 +12,17 @@ constexpr qsizetype maxTextLength = 4096;
 QString text(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString().left(maxTextLength) : QString();
+    QString result = value.isString() ? value.toString().left(maxTextLength) : QString();
+    result.remove(QChar(0)); // PostgreSQL cannot store it
+    return result;
+}
+
+// Catalogue addresses reach players and browsers: only http and https ones are kept.
+QString webAddress(const QJsonObject &object, const QString &key)
+{
+    const QString address = text(object, key).trimmed();
+    const QString scheme = QUrl(address).scheme().toLower();
+    return scheme == u"http" || scheme == u"https" ? address : QString();
 }
 
 qint64 number(const QJsonObject &object, const QString &key)
@@ -49,10 +60,10 @@ std::optional<StationRecord> StationRecord::fromDirectoryJson(const QJsonObject 
     if (record.stationuuid.isEmpty() || record.stationuuid.size() > 64)
         return std::nullopt;
     record.name = text(object, QStringLiteral("name")).trimmed();
-    record.url = text(object, QStringLiteral("url"));
-    record.urlResolved = text(object, QStringLiteral("url_resolved"));
-    record.homepage = text(object, QStringLiteral("homepage"));
-    record.favicon = text(object, QStringLiteral("favicon"));
+    record.url = webAddress(object, QStringLiteral("url"));
+    record.urlResolved = webAddress(object, QStringLiteral("url_resolved"));
+    record.homepage = webAddress(object, QStringLiteral("homepage"));
+    record.favicon = webAddress(object, QStringLiteral("favicon"));
     record.tags = text(object, QStringLiteral("tags"));
     record.country = text(object, QStringLiteral("country"));
     record.countrycode = text(object, QStringLiteral("countrycode")).left(8);

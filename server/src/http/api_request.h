@@ -11,21 +11,25 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QTcpSocket;
+class QTemporaryFile;
 
 namespace halcyra::server {
 
-// One HTTP request, copied out of Qt's request object so that handlers may
-// finish it asynchronously (the Qt object is reused for the next request).
+// One HTTP request as the handlers see it, owned by the handler's coroutine.
 struct ApiRequest {
     QByteArray method;                     // "GET", "POST", ...
     QString path;                          // percent-decoded path
+    QString encodedPath;                   // as sent, for the log
     QStringList segments;                  // path segments, each percent-decoded on its own
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;
+    QByteArray body;                       // routes that keep bodies in memory
+    std::shared_ptr<QTemporaryFile> bodyFile; // routes that take uploads: the body on disk
+    qint64 bodyBytes = 0;
     QHostAddress remote;
     QHash<QString, QString> params;        // captures of the matched route
 
@@ -36,7 +40,8 @@ struct ApiRequest {
 };
 
 // A complete answer; or, when `stream` is set, a head after which `stream`
-// takes over the socket (live audio).
+// takes over the socket (live audio). A stream must watch the socket's
+// bytesToWrite() and produce nothing more while the listener does not drain it.
 struct Reply {
     int status = 200;
     QByteArray contentType;

@@ -1,120 +1,140 @@
 #include "http/http_front.h"
 
-#include "http/limited_tcp_server.h"
+#include "http/http_connection.h"
 #include "http/request_log.h"
+#include "http/response_writer.h"
+#include "storage/sql.h"
 
 #include <QElapsedTimer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QMetaEnum>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace halcyra::server {
 
 namespace {
 
-QByteArray methodName(QHttpServerRequest::Method method)
+// IPv4 clients on a dual-stack socket arrive as ::ffff:a.b.c.d; count them as themselves.
+QHostAddress clientAddress(const QHostAddress &address)
 {
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
-    }
-}
-
-ApiRequest copyRequest(const QHttpServerRequest &request)
-{
-    ApiRequest copy;
-    copy.method = methodName(request.method());
-    const QUrl url = request.url();
-    copy.path = url.path(QUrl::FullyDecoded);
-    for (const QString &segment : url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts))
-        copy.segments << QUrl::fromPercentEncoding(segment.toUtf8());
-    copy.query = request.query();
-    for (const auto &[name, value] : request.headers())
-        copy.headers.insert(name.toLower(), value);
-    copy.body = request.body();
-    copy.remote = request.remoteAddress();
-    return copy;
-}
-
-void writeReply(QHttpServerResponder &responder, const Reply &reply)
-{
-    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    responder.writeStatusLine(status);
-    if (!reply.contentType.isEmpty())
-        responder.writeHeader("Content-Type", reply.contentType);
-    for (const auto &[name, value] : reply.headers)
-        responder.writeHeader(name, value);
-    if (reply.stream) {
-        responder.writeHeader("Connection", "close");
-        responder.writeBody(QByteArray()); // ends the head; the body follows live
-        reply.stream(responder.socket());
-        return;
-    }
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
 }
 
 } // namespace
 
-HttpFront::HttpFront(Router &router, QObject *parent)
-    : QObject(parent)
+HttpFront::HttpFront(Router &router, FrontSettings settings, QObject *parent)
+    : QTcpServer(parent)
     , m_router(router)
+    , m_settings(std::move(settings))
 {
-    m_server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        onRequest(request, std::move(responder));
+    connect(this, &QTcpServer::acceptError, this, &HttpFront::onAcceptError);
+}
+
+quint16 HttpFront::start(const QHostAddress &address, quint16 port)
+{
+    // Use every descriptor the system allows, and keep some of them for the database, the
+    // identity provider and the log: beyond that, connections are refused, not left waiting.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        const auto usable = static_cast<qint64>(files.rlim_cur) - reservedDescriptors;
+        if (files.rlim_cur != RLIM_INFINITY && usable < m_settings.maxConnections)
+            m_settings.maxConnections = static_cast<int>(qMax<qint64>(1, usable));
+    }
+    if (!listen(address, port))
+        return 0;
+    return serverPort();
+}
+
+void HttpFront::onAcceptError(QAbstractSocket::SocketError)
+{
+    // Qt pauses accepting after an accept error (typically: out of file descriptors) and never
+    // resumes by itself. Try again shortly; connections that end meanwhile free descriptors.
+    if (!m_acceptPaused)
+        std::fprintf(stderr, "halcyra-server: accept failed (%s); retrying every %lld ms\n",
+                     qPrintable(errorString()), static_cast<long long>(m_settings.acceptRetryMs));
+    m_acceptPaused = true;
+    QTimer::singleShot(static_cast<int>(m_settings.acceptRetryMs), this, [this] { resumeAccepting(); });
+}
+
+void HttpFront::incomingConnection(qintptr descriptor)
+{
+    if (m_acceptPaused) {
+        std::fprintf(stderr, "halcyra-server: accepting again\n");
+        m_acceptPaused = false;
+    }
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        std::fprintf(stderr, "halcyra-server: cannot take a new connection: %s\n", qPrintable(socket->errorString()));
+        ::close(static_cast<int>(descriptor));
+        delete socket;
+        return;
+    }
+    const QHostAddress peer = clientAddress(socket->peerAddress());
+    int &fromPeer = m_perAddress[peer];
+    if (m_connections >= m_settings.maxConnections || fromPeer >= m_settings.maxConnectionsPerAddress) {
+        if (fromPeer == 0)
+            m_perAddress.remove(peer);
+        refuseConnection(socket);
+        return;
+    }
+    ++m_connections;
+    ++fromPeer;
+    auto *connection = new HttpConnection(
+        socket, m_router, m_settings,
+        [this](HttpConnection *from, ApiRequest request, const Handler *handler) {
+            // Started without waiting: it answers through the connection when its handler is done.
+            dispatch(QPointer<HttpConnection>(from), std::move(request), handler);
+        },
+        this);
+    connect(connection, &QObject::destroyed, this, [this, peer] {
+        --m_connections;
+        auto count = m_perAddress.find(peer);
+        if (count != m_perAddress.end() && --*count <= 0)
+            m_perAddress.erase(count);
     });
 }
 
-quint16 HttpFront::listen(const QHostAddress &address, quint16 port)
+void HttpFront::refuseConnection(QTcpSocket *socket)
 {
-    auto *tcp = new LimitedTcpServer(absoluteMaxBodyBytes + maxHeadBytes, this);
-    if (!tcp->listen(address, port)) {
-        delete tcp;
-        return 0;
-    }
-    m_server.bind(tcp);
-    return tcp->serverPort();
+    socket->setParent(this);
+    const Reply reply = Reply::error(503, QStringLiteral("too_many_connections"), QStringLiteral("Too many connections"));
+    socket->write(serializeReplyHead(reply, 11, false) + reply.body);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    QTimer::singleShot(1000, socket, [socket] { socket->abort(); socket->deleteLater(); });
+    logRequest("-", QStringLiteral("-"), {}, 503, 0, reply.body.size());
 }
 
-void HttpFront::onRequest(const QHttpServerRequest &request, QHttpServerResponder &&responder)
-{
-    // Started without waiting: dispatch owns the responder and answers when its handler finishes.
-    dispatch(copyRequest(request), request.url().path(QUrl::FullyEncoded), std::move(responder));
-}
-
-QCoro::Task<void> HttpFront::dispatch(ApiRequest request, QString encodedPath, QHttpServerResponder responder)
+QCoro::Task<void> HttpFront::dispatch(QPointer<HttpConnection> connection, ApiRequest request, const Handler *handler)
 {
     QElapsedTimer clock;
     clock.start();
-    QPointer<QTcpSocket> socket = responder.socket();
-    Reply reply;
-    Router::Match match = m_router.match(request.method, request.segments);
-    if (!match.handler) {
-        reply = match.pathKnown ? Reply::error(405, QStringLiteral("method_not_allowed"), QStringLiteral("Method not allowed"))
-                                : Reply::error(404, QStringLiteral("not_found"), QStringLiteral("No such endpoint"));
-    } else if (request.body.size() > match.maxBodyBytes || request.body.size() > absoluteMaxBodyBytes) {
-        reply = Reply::error(413, QStringLiteral("body_too_large"),
-                             QStringLiteral("Request body exceeds %1 bytes").arg(match.maxBodyBytes));
-    } else {
-        request.params = std::move(match.params);
-        reply = co_await runHandler(request, match.handler);
+    Reply reply = co_await runHandler(request, handler);
+    // Answers to a signed-in caller are that caller's: no shared cache may keep them.
+    if (!request.header("authorization").isEmpty() || request.hasQuery(QStringLiteral("session"))) {
+        bool hasCacheControl = false;
+        for (const auto &[name, value] : reply.headers)
+            hasCacheControl = hasCacheControl || name.compare("cache-control", Qt::CaseInsensitive) == 0;
+        if (!hasCacheControl)
+            reply.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
     }
-    if (!socket || !socket->isOpen()) {
-        logRequest(request.method, encodedPath, request.query, 499, clock.nsecsElapsed() / 1e6, 0);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (!connection) {
+        logRequest(request.method, request.encodedPath, request.query, 499, ms, 0);
         co_return;
     }
-    writeReply(responder, reply);
-    logRequest(request.method, encodedPath, request.query, reply.status, clock.nsecsElapsed() / 1e6, reply.body.size());
+    connection->sendReply(reply);
+    logRequest(request.method, request.encodedPath, request.query, reply.status, ms, reply.body.size());
 }
 
 QCoro::Task<Reply> HttpFront::runHandler(const ApiRequest &request, const Handler *handler)
@@ -123,6 +143,10 @@ QCoro::Task<Reply> HttpFront::runHandler(const ApiRequest &request, const Handle
         co_return co_await (*handler)(request);
     } catch (const ApiError &error) {
         co_return Reply::error(error.status(), error.code(), error.message());
+    } catch (const DatabaseUnavailable &error) {
+        std::fprintf(stderr, "halcyra-server: database unavailable: %s\n", error.what());
+        co_return Reply::error(503, QStringLiteral("database_unavailable"),
+                               QStringLiteral("The database is unavailable; try again shortly"));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "halcyra-server: internal error: %s\n", error.what());
         co_return Reply::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal server error"));

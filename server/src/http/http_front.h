@@ -1,35 +1,46 @@
 #pragma once
 
+#include "http/front_settings.h"
 #include "http/router.h"
 
+#include <QHash>
 #include <QHostAddress>
-#include <QHttpServer>
-#include <QObject>
+#include <QTcpServer>
 
 namespace halcyra::server {
 
-// Puts the router behind Qt's HTTP server: copies each request, enforces the
-// body limit, runs the handler coroutine, writes JSON errors for every failure
-// and logs one line per request.
-class HttpFront : public QObject {
+class HttpConnection;
+
+// The HTTP/1.1 front: accepts connections within the caps (in total and per
+// client address), recovers from accept errors, and runs each complete request's
+// handler coroutine, turning every failure into a JSON error and logging one
+// line per request. Parsing and framing are Beast's (see HttpConnection).
+class HttpFront : public QTcpServer {
     Q_OBJECT
 public:
-    // No endpoint takes more; larger requests are cut off while they arrive.
-    static constexpr qsizetype absoluteMaxBodyBytes = 1024 * 1024;
-    static constexpr qsizetype maxHeadBytes = 64 * 1024;
+    // Descriptors kept free for everything but client connections.
+    static constexpr int reservedDescriptors = 48;
 
-    explicit HttpFront(Router &router, QObject *parent = nullptr);
+    HttpFront(Router &router, FrontSettings settings, QObject *parent = nullptr);
 
     // Gives the bound port, or 0 on failure.
-    quint16 listen(const QHostAddress &address, quint16 port);
+    quint16 start(const QHostAddress &address, quint16 port);
+    int connectionCount() const { return m_connections; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
 
 private:
-    void onRequest(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    QCoro::Task<void> dispatch(ApiRequest request, QString encodedPath, QHttpServerResponder responder);
-    QCoro::Task<Reply> runHandler(const ApiRequest &request, const Handler *handler);
+    void onAcceptError(QAbstractSocket::SocketError error);
+    void refuseConnection(QTcpSocket *socket);
+    QCoro::Task<void> dispatch(QPointer<HttpConnection> connection, ApiRequest request, const Handler *handler);
+    static QCoro::Task<Reply> runHandler(const ApiRequest &request, const Handler *handler);
 
     Router &m_router;
-    QHttpServer m_server;
+    FrontSettings m_settings;
+    int m_connections = 0;
+    QHash<QHostAddress, int> m_perAddress;
+    bool m_acceptPaused = false;
 };
 
 } // namespace halcyra::server

@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <QUrl>
 
+#include <cmath>
+
 namespace halcyra::server::json {
 
 namespace {
@@ -39,6 +41,8 @@ QString optionalString(const QJsonObject &object, const QString &key, qsizetype 
     const QString text = value.toString();
     if (text.size() > maxLength)
         invalidField(key, QStringLiteral("is longer than %1 characters").arg(maxLength));
+    if (text.contains(QChar(0))) // PostgreSQL cannot store it, SQLite would cut the text there
+        invalidField(key, QStringLiteral("must not contain a NUL character"));
     return text;
 }
 
@@ -56,12 +60,12 @@ std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     const double number = value.toDouble();
-    if (!value.isDouble() || number != static_cast<double>(static_cast<qint64>(number)))
+    if (!value.isDouble() || number != std::trunc(number))
         invalidField(key, QStringLiteral("must be an integer"));
-    const auto integer = static_cast<qint64>(number);
-    if (integer < min || integer > max)
+    // Compared as a double first: converting one outside qint64's range is undefined.
+    if (!(number >= static_cast<double>(min) && number <= static_cast<double>(max)))
         invalidField(key, QStringLiteral("must be between %1 and %2").arg(min).arg(max));
-    return integer;
+    return static_cast<qint64>(number);
 }
 
 bool requiredBool(const QJsonObject &object, const QString &key)

@@ -11,12 +11,22 @@ bool isCapture(const QString &segment)
 
 } // namespace
 
-void Router::add(const QByteArray &method, const QString &pattern, Handler handler, qsizetype maxBodyBytes)
+void Router::add(const QByteArray &method, const QString &pattern, Handler handler, qsizetype maxBodyBytes,
+                 BodyStorage storage)
 {
     m_routes.push_back(Route{.method = method,
                              .pattern = pattern.split(u'/', Qt::SkipEmptyParts),
                              .handler = std::move(handler),
-                             .maxBodyBytes = maxBodyBytes});
+                             .maxBodyBytes = maxBodyBytes,
+                             .storage = storage});
+}
+
+qint64 Router::largestBody() const
+{
+    qint64 largest = 0;
+    for (const Route &route : m_routes)
+        largest = qMax<qint64>(largest, route.maxBodyBytes);
+    return largest;
 }
 
 Router::Match Router::match(const QByteArray &method, const QStringList &segments) const
@@ -44,6 +54,7 @@ Router::Match Router::match(const QByteArray &method, const QStringList &segment
         if (route.method == method) {
             result.handler = &route.handler;
             result.maxBodyBytes = route.maxBodyBytes;
+            result.storage = route.storage;
             result.params = std::move(params);
             return result;
         }

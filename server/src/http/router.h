@@ -10,6 +10,9 @@ namespace halcyra::server {
 
 using Handler = std::function<QCoro::Task<Reply>(const ApiRequest &)>;
 
+// Where a route's request body is kept while it arrives.
+enum class BodyStorage { memory, file };
+
 // Method + path pattern table. A pattern segment "{name}" captures one
 // percent-decoded path segment into ApiRequest::params.
 class Router {
@@ -17,11 +20,14 @@ public:
     static constexpr qsizetype defaultMaxBodyBytes = 64 * 1024;
 
     void add(const QByteArray &method, const QString &pattern, Handler handler,
-             qsizetype maxBodyBytes = defaultMaxBodyBytes);
+             qsizetype maxBodyBytes = defaultMaxBodyBytes, BodyStorage storage = BodyStorage::memory);
+    // The largest body any route accepts.
+    qint64 largestBody() const;
 
     struct Match {
         const Handler *handler = nullptr;
         qsizetype maxBodyBytes = 0;
+        BodyStorage storage = BodyStorage::memory;
         QHash<QString, QString> params;
         bool pathKnown = false; // some route has this path, perhaps with another method
     };
@@ -33,6 +39,7 @@ private:
         QStringList pattern;
         Handler handler;
         qsizetype maxBodyBytes;
+        BodyStorage storage;
     };
     std::vector<Route> m_routes;
 };

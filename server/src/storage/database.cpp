@@ -13,7 +13,14 @@
 
 namespace halcyra::server {
 
-Database::Database(const QString &url)
+namespace {
+
+// Any fixed number; every node uses the same one.
+constexpr qint64 migrationLockKey = 0x48616c6379726101;
+
+} // namespace
+
+Database::Database(const QString &url, int statementTimeoutMs)
     : m_connectionName(QStringLiteral("halcyra-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     if (url.startsWith(u"sqlite:")) {
@@ -36,6 +43,7 @@ Database::Database(const QString &url)
         m_db.setUserName(parsed.userName(QUrl::FullyDecoded));
         m_db.setPassword(parsed.password(QUrl::FullyDecoded));
         m_db.setDatabaseName(parsed.path(QUrl::FullyDecoded).mid(1));
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=5"));
         m_kind = Kind::postgres;
     } else {
         throw StorageError("unknown database address (use sqlite:PATH or postgres://...)");
@@ -48,7 +56,19 @@ Database::Database(const QString &url)
         runSql(m_db, QStringLiteral("PRAGMA foreign_keys = ON"));
         runSql(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
         runSql(m_db, QStringLiteral("PRAGMA busy_timeout = 5000"));
+    } else if (statementTimeoutMs > 0) {
+        runSql(m_db, QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs));
     }
+}
+
+bool Database::isAlive()
+{
+    if (!m_db.isOpen())
+        return false;
+    if (m_db.isOpen() && m_kind == Kind::sqlite)
+        return true;
+    QSqlQuery probe(m_db);
+    return probe.exec(QStringLiteral("SELECT 1"));
 }
 
 Database::~Database()
@@ -68,12 +88,28 @@ int Database::schemaVersion()
 
 void Database::migrate()
 {
+    if (m_kind == Kind::postgres) {
+        runSql(m_db, QStringLiteral("SELECT pg_advisory_lock(%1)").arg(migrationLockKey));
+        try {
+            migrateLocked();
+        } catch (...) {
+            runSql(m_db, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(migrationLockKey));
+            throw;
+        }
+        runSql(m_db, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(migrationLockKey));
+        return;
+    }
+    migrateLocked();
+}
+
+void Database::migrateLocked()
+{
     const int current = schemaVersion();
     for (const Migration &migration : migrations()) {
         if (migration.version <= current)
             continue;
         inTransaction(m_db, [&] {
-            for (const QString &statement : migration.statements)
+            for (const QString &statement : migration.statementsFor(m_kind == Kind::postgres))
                 runSql(m_db, statement);
             runSql(m_db, QStringLiteral("INSERT INTO schema_version (version, description, applied_at) VALUES (?, ?, ?)"),
                    {migration.version, migration.description,

@@ -5,14 +5,15 @@
 
 namespace halcyra::server {
 
-// The one database connection of the process (SQLite or PostgreSQL).
+// One database connection (SQLite or PostgreSQL), used by one thread only.
 class Database {
 public:
     enum class Kind { sqlite, postgres };
 
     // `url`: "sqlite:PATH", "postgres://user@/db?host=/socket/dir" or
     // "postgres://user:password@host:port/db". Throws StorageError.
-    explicit Database(const QString &url);
+    // PostgreSQL statements (lock waits included) are cancelled after `statementTimeoutMs`.
+    explicit Database(const QString &url, int statementTimeoutMs = 0);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -20,11 +21,16 @@ public:
     QSqlDatabase &handle() { return m_db; }
     Kind kind() const { return m_kind; }
 
-    // Applies the migrations that are newer than the stored schema version.
+    // Applies the migrations that are newer than the stored schema version; on
+    // PostgreSQL under an advisory lock, so that nodes starting together take turns.
     void migrate();
+    // False when the connection is gone (the server went away or ended it).
+    bool isAlive();
     int schemaVersion();
 
 private:
+    void migrateLocked();
+
     QString m_connectionName;
     QSqlDatabase m_db;
     Kind m_kind = Kind::sqlite;

@@ -19,7 +19,9 @@ const QList<Migration> &migrations()
           QStringLiteral("CREATE INDEX station_tags_by_tag ON station_tags (tag)"),
           QStringLiteral("CREATE INDEX stations_by_country ON stations (country)"),
           QStringLiteral("CREATE INDEX stations_by_votes ON stations (votes)"),
-          QStringLiteral("CREATE INDEX stations_by_clicks ON stations (clickcount)")}},
+          QStringLiteral("CREATE INDEX stations_by_clicks ON stations (clickcount)")},
+         {},
+         {}},
         {2,
          QStringLiteral("users and their records"),
          {QStringLiteral("CREATE TABLE users (id TEXT PRIMARY KEY, subject TEXT NOT NULL UNIQUE, "
@@ -35,7 +37,30 @@ const QList<Migration> &migrations()
                          "record TEXT NOT NULL, updated_at TEXT NOT NULL)"),
           QStringLiteral("CREATE TABLE feedback (id TEXT PRIMARY KEY, user_id TEXT, message TEXT NOT NULL, "
                          "contact TEXT NOT NULL, app_version TEXT NOT NULL, platform TEXT NOT NULL, "
-                         "device_info TEXT NOT NULL, created_at TEXT NOT NULL)")}},
+                         "device_info TEXT NOT NULL, created_at TEXT NOT NULL)")},
+         {},
+         {}},
+        {3,
+         QStringLiteral("search index; catalogue version for caches"),
+         {QStringLiteral("CREATE TABLE catalogue_state (id INTEGER PRIMARY KEY, version BIGINT NOT NULL)"),
+          QStringLiteral("INSERT INTO catalogue_state (id, version) VALUES (1, 1)"),
+          QStringLiteral("CREATE INDEX stations_by_votes_name ON stations (votes DESC, name, stationuuid)")},
+         // Substring search through trigrams: FTS5's trigram tokenizer over the station's rowid
+         // (kept in step by triggers), and pg_trgm's GIN index, which serves LIKE '%text%'.
+         {QStringLiteral("CREATE VIRTUAL TABLE station_search USING fts5(search_text, content='stations', "
+                         "content_rowid='rowid', tokenize='trigram')"),
+          QStringLiteral("INSERT INTO station_search (station_search) VALUES ('rebuild')"),
+          QStringLiteral("CREATE TRIGGER stations_search_insert AFTER INSERT ON stations BEGIN "
+                         "INSERT INTO station_search (rowid, search_text) VALUES (new.rowid, new.search_text); END"),
+          QStringLiteral("CREATE TRIGGER stations_search_delete AFTER DELETE ON stations BEGIN "
+                         "INSERT INTO station_search (station_search, rowid, search_text) "
+                         "VALUES ('delete', old.rowid, old.search_text); END"),
+          QStringLiteral("CREATE TRIGGER stations_search_update AFTER UPDATE OF search_text ON stations BEGIN "
+                         "INSERT INTO station_search (station_search, rowid, search_text) "
+                         "VALUES ('delete', old.rowid, old.search_text); "
+                         "INSERT INTO station_search (rowid, search_text) VALUES (new.rowid, new.search_text); END")},
+         {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
+          QStringLiteral("CREATE INDEX stations_search_trgm ON stations USING gin (search_text gin_trgm_ops)")}},
     };
     return all;
 }

@@ -6,11 +6,16 @@
 
 namespace halcyra::server {
 
-// One schema step. Statements use the SQL that SQLite and PostgreSQL share.
+// One schema step. `statements` use the SQL that SQLite and PostgreSQL share;
+// the others run only on their database (indexes that only one of them has).
 struct Migration {
     int version;
     QString description;
     QStringList statements;
+    QStringList sqliteOnly;
+    QStringList postgresOnly;
+
+    QStringList statementsFor(bool postgres) const { return statements + (postgres ? postgresOnly : sqliteOnly); }
 };
 
 // Every step in order; append new ones, never edit an applied one.

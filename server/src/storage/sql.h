@@ -15,6 +15,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The database cannot be reached now (connection lost and not yet back); the
+// request may succeed when retried later.
+class DatabaseUnavailable : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
 // Prepares `sql`, binds `values` positionally ("?") and executes it; throws
 // StorageError on failure. Values are always bound, never pasted into SQL.
 // A null QString binds as "", an invalid QVariant as NULL.
@@ -32,8 +39,11 @@ void inTransaction(QSqlDatabase &db, Work &&work)
         db.rollback();
         throw;
     }
-    if (!db.commit())
+    if (!db.commit()) {
+        // A failed COMMIT can leave the transaction open (PostgreSQL): end it here.
+        db.rollback();
         throw StorageError("cannot commit transaction");
+    }
 }
 
 // Text for a LIKE pattern that matches `needle` anywhere, with '!' as escape.

@@ -2,6 +2,9 @@
 
 #include "storage/sql.h"
 
+#include <QSqlDriver>
+#include <QSqlField>
+
 namespace halcyra::server {
 
 namespace {
@@ -67,7 +70,14 @@ void StationStore::upsert(const QList<StationRecord> &records)
                 runSql(m_db, QStringLiteral("INSERT INTO station_tags (stationuuid, tag) VALUES (?, ?)"),
                        {r.stationuuid, tag});
         }
+        runSql(m_db, QStringLiteral("UPDATE catalogue_state SET version = version + 1 WHERE id = 1"));
     });
+}
+
+qint64 StationStore::catalogueVersion()
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("SELECT version FROM catalogue_state WHERE id = 1"));
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 qint64 StationStore::count()
@@ -118,14 +128,56 @@ QList<StationRecord> StationStore::topByVotes(int limit)
     return select(QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ?"), {limit});
 }
 
-QList<StationRecord> StationStore::search(const QString &text, int limit, int offset)
+std::pair<QString, QVariantList> StationStore::searchStatement(const QString &text, int limit, int offset)
 {
     const QString needle = text.trimmed().toLower();
+    const QString order = QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?");
     if (needle.isEmpty())
-        return select(QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?"), {limit, offset});
-    return select(QStringLiteral("WHERE s.search_text LIKE ? ESCAPE '!' "
-                                 "ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?"),
-                  {containsPattern(needle), limit, offset});
+        return {order, {limit, offset}};
+    if (m_db.driverName() == u"QSQLITE" && needle.toUcs4().size() >= 3) {
+        // FTS5's trigram index finds the rows that contain the text; a phrase in quotes is literal.
+        QString escaped = needle;
+        escaped.replace(u'"', QStringLiteral("\"\""));
+        const QString phrase = u'"' + escaped + u'"';
+        // A text that many stations contain is found faster by walking the stations in reply order
+        // (an index) until the page is full than by fetching and sorting every match; the index
+        // tells cheaply whether there are that many.
+        const int common = qMin(20000, qMax(1000, 20 * (limit + offset)));
+        QSqlQuery probe = runSql(m_db, QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM station_search "
+                                                      "WHERE station_search MATCH ? LIMIT ?)"),
+                                 {phrase, common});
+        if (!probe.next() || probe.value(0).toInt() < common)
+            return {QStringLiteral("WHERE s.rowid IN (SELECT rowid FROM station_search WHERE station_search MATCH ?) ") + order,
+                    {phrase, limit, offset}};
+    }
+    // PostgreSQL's planner picks between its trigram index and the order index for this LIKE.
+    return {QStringLiteral("WHERE s.search_text LIKE ? ESCAPE '!' ") + order, {containsPattern(needle), limit, offset}};
+}
+
+QList<StationRecord> StationStore::search(const QString &text, int limit, int offset)
+{
+    const auto [tail, values] = searchStatement(text, limit, offset);
+    return select(tail, values);
+}
+
+QString StationStore::searchPlan(const QString &text)
+{
+    const auto [tail, values] = searchStatement(text, 50, 0);
+    const bool sqlite = m_db.driverName() == u"QSQLITE";
+    QString statement = (sqlite ? u"EXPLAIN QUERY PLAN SELECT " : u"EXPLAIN SELECT ") + columns + u" FROM stations s " + tail;
+    if (!sqlite) {
+        // PostgreSQL cannot prepare EXPLAIN: the values go in as literals, quoted by the driver.
+        for (const QVariant &value : values) {
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            statement.replace(statement.indexOf(u'?'), 1, m_db.driver()->formatValue(field));
+        }
+    }
+    QSqlQuery query = runSql(m_db, statement, sqlite ? values : QVariantList());
+    QStringList lines;
+    while (query.next())
+        lines << query.value(sqlite ? 3 : 0).toString();
+    return lines.join(u'\n');
 }
 
 std::optional<QList<StationRecord>> StationStore::similar(const QString &stationuuid, int limit, int offset)

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 
 #include <optional>
+#include <utility>
 
 namespace halcyra::server {
 
@@ -22,6 +23,8 @@ public:
     // Inserts or replaces by stationuuid, tags included, in one transaction.
     void upsert(const QList<StationRecord> &records);
     qint64 count();
+    // Goes up with every change of the catalogue; caches compare it.
+    qint64 catalogueVersion();
     // Updates only the addresses of those stations that exist (click and vote counts stay).
     void refreshAddresses(const QList<StationRecord> &records);
 
@@ -30,6 +33,8 @@ public:
     QList<StationRecord> topByClicks(int limit);
     QList<StationRecord> topByVotes(int limit);
     QList<StationRecord> search(const QString &text, int limit, int offset);
+    // The database's plan for that search (EXPLAIN), for operators checking that the index serves it.
+    QString searchPlan(const QString &text);
     // None when the station is unknown.
     std::optional<QList<StationRecord>> similar(const QString &stationuuid, int limit, int offset);
     QList<NamedCount> tags();
@@ -38,6 +43,7 @@ public:
     std::optional<qint64> registerClick(const QString &stationuuid);
 
 private:
+    std::pair<QString, QVariantList> searchStatement(const QString &text, int limit, int offset);
     QList<StationRecord> select(const QString &tail, const QVariantList &values);
 
     QSqlDatabase &m_db;

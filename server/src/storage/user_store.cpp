@@ -24,12 +24,16 @@ std::optional<UserRecord> UserStore::findBySubject(const QString &subject)
 
 std::optional<UserRecord> UserStore::create(const QString &subject, const QString &username)
 {
-    if (findBySubject(subject))
-        return std::nullopt;
+    // One statement, so that two nodes creating the same account at once do not both succeed
+    // (nor fail on the unique subject): the second one inserts nothing.
     UserRecord user{.id = QUuid::createUuid().toString(QUuid::WithoutBraces), .subject = subject, .username = username};
-    runSql(m_db, QStringLiteral("INSERT INTO users (id, subject, username, created_at) VALUES (?, ?, ?, ?)"),
-           {user.id, user.subject, username.isEmpty() ? QVariant() : QVariant(username),
-            QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    QSqlQuery query = runSql(m_db,
+                             QStringLiteral("INSERT INTO users (id, subject, username, created_at) VALUES (?, ?, ?, ?) "
+                                            "ON CONFLICT (subject) DO NOTHING"),
+                             {user.id, user.subject, username.isEmpty() ? QVariant() : QVariant(username),
+                              QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    if (query.numRowsAffected() < 1)
+        return std::nullopt;
     return user;
 }
 
@@ -37,7 +41,11 @@ UserRecord UserStore::ensure(const QString &subject, const QString &username)
 {
     if (auto existing = findBySubject(subject))
         return *existing;
-    return *create(subject, username);
+    if (auto created = create(subject, username))
+        return *created;
+    if (auto raced = findBySubject(subject)) // created meanwhile by another request or node
+        return *raced;
+    throw StorageError("account could not be created");
 }
 
 } // namespace halcyra::server

@@ -1,0 +1,197 @@
+// The HTTP front against clients that misbehave: slow heads, idle and excess
+// connections, no free file descriptors, pipelining, pushed and oversized bytes.
+#include "fake_identity_provider.h"
+#include "raw_http.h"
+#include "server_process.h"
+#include "test_http.h"
+
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray get(const QByteArray &path, const QByteArray &extra = {})
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+} // namespace
+
+class ServerHostileClientsTest : public QObject {
+    Q_OBJECT
+
+private:
+    FakeIdentityProvider m_idp;
+    ServerProcess m_server; // short time-outs, default caps
+
+    static QStringList sqliteArguments(ServerProcess &server)
+    {
+        return {QStringLiteral("--database"), QStringLiteral("sqlite:") + server.scratchDir() + QStringLiteral("/db.sqlite")};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_idp.addToken(QStringLiteral("token-alice"), {QStringLiteral("sub-alice"), QStringLiteral("alice")});
+        QVERIFY(m_idp.start());
+        QVERIFY(m_server.start(sqliteArguments(m_server)
+                               + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--header-timeout-ms"),
+                                             QStringLiteral("400"), QStringLiteral("--idle-timeout-ms"), QStringLiteral("1500")}));
+    }
+    void cleanupTestCase() { QVERIFY(m_server.stop()); }
+
+    void slowHeadIsCutOff()
+    {
+        RawHttpClient client;
+        QVERIFY(client.connectTo(m_server.url({})));
+        // A slow-loris client: a byte at a time, never the end of the head. Each byte comes well
+        // within the idle time-out, so only the head's own time-out can end it.
+        const QByteArray head = "GET /api/radio/tags HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        client.write(head);
+        for (int i = 0; i < 40 && client.socket().state() == QAbstractSocket::ConnectedState; ++i) {
+            client.write("a");
+            QTest::qWait(50);
+        }
+        const QList<RawHttpClient::Response> replies = client.read(1, 5000);
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().status, 408);
+        QVERIFY(client.waitForClose(5000));
+    }
+
+    void idleConnectionIsClosed()
+    {
+        RawHttpClient client;
+        QVERIFY(client.connectTo(m_server.url({})));
+        client.write(get("/api/radio/tags"));
+        QCOMPARE(client.read(1).value(0).status, 200);
+        QVERIFY(client.waitForClose(10000)); // nothing more sent: closed after the idle time-out
+    }
+
+    void pipelinedRequestsAreAnsweredInOrder()
+    {
+        RawHttpClient client;
+        QVERIFY(client.connectTo(m_server.url({})));
+        // The first needs the identity provider (a round trip), the others answer at once:
+        // they must still come back in the order asked.
+        client.write(get("/api/my-stations", "Authorization: Bearer token-alice\r\n") + get("/api/radio/nothing")
+                     + get("/demo/jingles/favicon.svg") + get("/api/radio/tags", "Connection: close\r\n"));
+        const QList<RawHttpClient::Response> replies = client.read(4);
+        QCOMPARE(replies.size(), 4);
+        QCOMPARE(replies.at(0).status, 200);
+        QCOMPARE(replies.at(0).body, QByteArray("[]"));
+        QCOMPARE(replies.at(1).status, 404);
+        QCOMPARE(replies.at(2).header("Content-Type"), QByteArray("image/svg+xml"));
+        QCOMPARE(replies.at(3).status, 200);
+        QVERIFY(replies.at(3).body.startsWith("[{\"name\""));
+        QVERIFY(client.waitForClose(5000));
+    }
+
+    void requestsOnAStreamingConnectionAreNotBuffered()
+    {
+        RawHttpClient client;
+        QVERIFY(client.connectTo(m_server.url({})));
+        client.write(get("/demo/jingles"));
+        QTRY_VERIFY_WITH_TIMEOUT(client.socket().bytesAvailable() > 0, 5000);
+        const qint64 before = m_server.residentKiB();
+        QVERIFY(before > 0);
+        // A never-ending head pushed after the stream began: the server must not keep it.
+        const QByteArray chunk = "X-Junk: " + QByteArray(1024 * 1024, 'j') + "\r\n";
+        qint64 pushed = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (pushed < 64LL * 1024 * 1024 && clock.elapsed() < 4000) {
+            if (client.socket().bytesToWrite() < 4 * chunk.size()) {
+                client.socket().write(chunk);
+                pushed += chunk.size();
+            }
+            client.socket().readAll(); // keep listening, so the stream itself does not stall
+            client.socket().waitForBytesWritten(50);
+        }
+        client.socket().readAll();
+        const qint64 grown = m_server.residentKiB() - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("grew by %1 KiB after %2 bytes").arg(grown).arg(pushed)));
+    }
+
+    void hugeBodyIsCutAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("with a length") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void hugeBodyIsCutAtTheLimit()
+    {
+        QFETCH(bool, chunked);
+        RawHttpClient client;
+        QVERIFY(client.connectTo(m_server.url({})));
+        const qint64 before = m_server.residentKiB();
+        const qint64 total = 200LL * 1024 * 1024;
+        client.write("POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                     + (chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                                : "Content-Length: " + QByteArray::number(total) + "\r\n")
+                     + "\r\n");
+        const QByteArray piece = QByteArray(256 * 1024, 'x');
+        const QByteArray chunk = chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
+        qint64 sent = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (sent < total && client.socket().state() == QAbstractSocket::ConnectedState && clock.elapsed() < 10000) {
+            if (client.socket().bytesToWrite() < 2 * chunk.size()) {
+                client.socket().write(chunk);
+                sent += piece.size();
+            }
+            client.socket().waitForBytesWritten(20);
+            if (client.socket().bytesAvailable() > 0)
+                break; // the answer came
+        }
+        const QList<RawHttpClient::Response> replies = client.read(1, 5000);
+        QVERIFY2(sent < total, "the whole body was taken");
+        QCOMPARE(replies.value(0).status, 413);
+        QVERIFY(m_server.residentKiB() - before < 16 * 1024);
+        QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/radio/tags"))).status, 200);
+    }
+
+    void connectionsAreCappedPerAddress()
+    {
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server) + QStringList{QStringLiteral("--max-connections-per-address"), QStringLiteral("3")}));
+        std::vector<std::unique_ptr<RawHttpClient>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(std::make_unique<RawHttpClient>());
+            QVERIFY(held.back()->connectTo(server.url({})));
+            held.back()->write(get("/api/radio/tags"));
+            QCOMPARE(held.back()->read(1).value(0).status, 200); // accepted and kept open
+        }
+        RawHttpClient extra;
+        QVERIFY(extra.connectTo(server.url({})));
+        extra.write(get("/api/radio/tags"));
+        QCOMPARE(extra.read(1).value(0).status, 503);
+        QVERIFY(extra.waitForClose(5000));
+        held.pop_back();
+        QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(server.url(QStringLiteral("/api/radio/tags"))).status, 200, 5000);
+        QVERIFY(server.stop());
+    }
+
+    void manyConnectionsUnderASmallDescriptorLimit()
+    {
+        ServerProcess server;
+        server.setFileLimit(128);
+        QVERIFY(server.start(sqliteArguments(server) + QStringList{QStringLiteral("--max-connections-per-address"), QStringLiteral("1000")}));
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < 200; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(server.url({}).port()));
+        }
+        for (auto &socket : flood)
+            socket->waitForConnected(2000);
+        // Those beyond the descriptors are refused, not left hanging: an answer comes even now.
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/radio/tags"))).status, 503);
+        flood.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(server.url(QStringLiteral("/api/radio/tags"))).status, 200, 15000);
+        QVERIFY(server.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerHostileClientsTest)
+#include "server_hostile_clients_test.moc"
