@@ -22,7 +22,7 @@ Theme::Theme(Registry &registry, QObject *parent)
     , m_registry(&registry)
 {
     // The mode's entry may be rebuilt (when the account's settings change); follow the new one.
-    connect(&registry, &Registry::entryInvalidated, this, [this](const QString &key) {
+    connect(&registry, &Registry::entryInvalidated, this, [this](const EntryKey &key) {
         if (key == themeModeProvider.keyFor())
             followMode();
     });
