@@ -17,6 +17,21 @@ namespace halcyra {
 namespace {
 using ProcessingState = AudioPlayer::ProcessingState;
 
+QString playStatusName(PlayStatus status)
+{
+    switch (status) {
+    case PlayStatus::stopped:
+        return QStringLiteral("stopped");
+    case PlayStatus::loading:
+        return QStringLiteral("loading");
+    case PlayStatus::playing:
+        return QStringLiteral("playing");
+    case PlayStatus::paused:
+        return QStringLiteral("paused");
+    }
+    return QString();
+}
+
 StateError speakerOutputUnavailable()
 {
     return StateError(QStringLiteral("Playback on a speaker is not available yet"));
@@ -42,6 +57,14 @@ AudioNotifier::AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> pl
     connect(m_player.get(), &AudioPlayer::positionChanged, this, &AudioNotifier::onPlayerPosition);
     connect(m_player.get(), &AudioPlayer::durationChanged, this, &AudioNotifier::onPlayerDuration);
     connect(m_player.get(), &AudioPlayer::streamTitleChanged, this, &AudioNotifier::onStreamTitle);
+    // A listener running the app from a terminal sees what plays without turning on fine lines.
+    listen(this, [](const PlayerState &s) { return s.status; }, [](PlayStatus, PlayStatus status) {
+        qCInfo(lcPlayback).noquote() << QStringLiteral("Playback status: ") + playStatusName(status);
+    }, this);
+    listen(this, [](const PlayerState &s) { return s.streamTitle; }, [](const auto &, const std::optional<QString> &title) {
+        if (title)
+            qCInfo(lcPlayback).noquote() << QStringLiteral("Stream title: ") + *title;
+    }, this);
 }
 
 AudioNotifier::~AudioNotifier()

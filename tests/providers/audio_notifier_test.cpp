@@ -397,6 +397,18 @@ private Q_SLOTS:
         QCOMPARE(state().streamTitle, QStringLiteral("Artist - Second"));
     }
 
+    void statusChangesAndNewTitlesAreLogged()
+    {
+        QTest::ignoreMessage(QtInfoMsg, "Playback status: loading");
+        QTest::ignoreMessage(QtInfoMsg, "Playback status: playing");
+        QTest::ignoreMessage(QtInfoMsg, "Stream title: Artist - Song");
+        QTest::ignoreMessage(QtInfoMsg, "Playback status: paused");
+        playToPlaying(station(QStringLiteral("Jazz FM")));
+        player->emitStreamTitle(QStringLiteral("Artist - Song"));
+        player->emitStreamTitle(QStringLiteral("Artist - Song"));
+        awaitTask(engine->pause());
+    }
+
     void recoveryRetriesAfterGrowingDelaysThenGivesUp()
     {
         playToPlaying(station(QStringLiteral("Jazz FM")));
