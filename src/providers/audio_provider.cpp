@@ -1,0 +1,299 @@
+#include "audio_provider.h"
+
+#include "core/errors.h"
+#include "core/logging.h"
+#include "core/start_detached.h"
+#include "live_transport.h"
+#include "platform/platform.h"
+#include "playback_notices.h"
+#include "radio_providers.h"
+
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcPlayback, "halcyra.playback", QtInfoMsg)
+
+namespace halcyra {
+
+namespace {
+using ProcessingState = AudioPlayer::ProcessingState;
+
+QString playStatusName(PlayStatus status)
+{
+    switch (status) {
+    case PlayStatus::stopped:
+        return QStringLiteral("stopped");
+    case PlayStatus::loading:
+        return QStringLiteral("loading");
+    case PlayStatus::playing:
+        return QStringLiteral("playing");
+    case PlayStatus::paused:
+        return QStringLiteral("paused");
+    }
+    return QString();
+}
+
+StateError speakerOutputUnavailable()
+{
+    return StateError(QStringLiteral("Playback on a speaker is not available yet"));
+}
+
+// The directory counts plays; a lost count is not worth a notice or a crash report.
+QCoro::Task<> registerClickWith(std::shared_ptr<RadioApi> api, QString stationuuid)
+{
+    try {
+        co_await api->registerClick(stationuuid);
+    } catch (...) {
+        qCDebug(lcPlayback).noquote() << "Click not registered:" << errorText(std::current_exception());
+    }
+}
+} // namespace
+
+AudioNotifier::AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> player, std::shared_ptr<SonosNotifier> output)
+    : m_registry(registry)
+    , m_player(std::move(player))
+    , m_output(std::move(output))
+{
+    connect(m_player.get(), &AudioPlayer::stateChanged, this, &AudioNotifier::onPlayerState);
+    connect(m_player.get(), &AudioPlayer::positionChanged, this, &AudioNotifier::onPlayerPosition);
+    connect(m_player.get(), &AudioPlayer::durationChanged, this, &AudioNotifier::onPlayerDuration);
+    connect(m_player.get(), &AudioPlayer::streamTitleChanged, this, &AudioNotifier::onStreamTitle);
+    // A listener running the app from a terminal sees what plays without turning on fine lines.
+    listen(this, [](const PlayerState &s) { return s.status; }, [](PlayStatus, PlayStatus status) {
+        qCInfo(lcPlayback).noquote() << QStringLiteral("Playback status: ") + playStatusName(status);
+    }, this);
+    listen(this, [](const PlayerState &s) { return s.streamTitle; }, [](const auto &, const std::optional<QString> &title) {
+        if (title)
+            qCInfo(lcPlayback).noquote() << QStringLiteral("Stream title: ") + *title;
+    }, this);
+}
+
+AudioNotifier::~AudioNotifier()
+{
+    dispose();
+}
+
+QCoro::Task<> AudioNotifier::play(RadioStation station, QList<RadioStation> context)
+{
+    if (m_disposed)
+        co_return;
+    m_stationContext = std::move(context);
+    const quint64 generation = ++m_generation;
+    // A new item starts from a fresh record: the last title, position and notices are gone.
+    PlayerState next;
+    next.station = station;
+    next.status = PlayStatus::loading;
+    next.volume = state().volume;
+    publish(std::move(next));
+    co_await playOnce(std::move(station), generation);
+}
+
+QCoro::Task<> AudioNotifier::playOnce(RadioStation station, quint64 generation)
+{
+    QPointer<AudioNotifier> self(this);
+    try {
+        // A pending retry would start this station a second time.
+        m_recoveryRetry.cancel();
+        const QUrl address = co_await resolveLiveAddress(station);
+        if (!self || !isCurrent(generation))
+            co_return;
+        const bool toSpeaker = outputIsSpeaker();
+        publish(state().copyWith({.liveSeekable = isHlsUrl(address.toString()) && !toSpeaker}));
+        if (toSpeaker)
+            throw speakerOutputUnavailable();
+        co_await playLocally(address, generation);
+        if (!self || !isCurrent(generation))
+            co_return;
+        registerClick(station.stationuuid);
+    } catch (...) {
+        // A play that was superseded (newer play, stop, dispose) fails quietly: its outcome
+        // belongs to nobody.
+        if (self && isCurrent(generation))
+            failPlay(station, std::current_exception());
+    }
+}
+
+QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
+{
+    m_player->setVolume(state().volume);
+    m_player->setSpeed(1.0);
+    auto opening = m_player->open(address, {.live = true, .timeLimit = liveOpenTimeLimit, .startAt = std::nullopt});
+    // Wanted from the start, so audio flows as soon as the open has decoded some.
+    if (isCurrent(generation))
+        m_player->play();
+    co_await std::move(opening);
+}
+
+void AudioNotifier::failPlay(const RadioStation &station, std::exception_ptr error)
+{
+    const QString context = QStringLiteral("Playback failed for ") + station.name + QStringLiteral(": ");
+    qCDebug(lcPlayback).noquote() << redactSecrets(context + errorText(error));
+    if (Platform &platform = m_registry.platform(); platform.hasCrashReporter())
+        platform.crashReporter().captureException(error, context);
+    publish(state().copyWith({.status = PlayStatus::stopped, .errorNotice = playbackErrorMessage(error, station.name)}));
+}
+
+void AudioNotifier::registerClick(const QString &stationuuid)
+{
+    startDetached(registerClickWith(m_registry.read(radioApiProvider), stationuuid),
+                  QStringLiteral("Click registration failed: "), lcPlayback());
+}
+
+QCoro::Task<> AudioNotifier::pause()
+{
+    if (m_disposed)
+        co_return;
+    if (outputIsSpeaker())
+        throw speakerOutputUnavailable();
+    m_player->pause();
+    // Only live radio goes stale while paused; see resume().
+    m_localPauseTime = state().isLiveRadio() ? std::optional(Scheduler::current().elapsed()) : std::nullopt;
+    // With nothing open (a dropped stream waiting for its retry) no player event follows,
+    // yet the pause must hold: the retry leaves a paused station alone.
+    if (state().isLiveRadio() && state().status == PlayStatus::loading && hasNothingOpen())
+        publish(state().copyWith({.status = PlayStatus::paused}));
+}
+
+QCoro::Task<> AudioNotifier::resume()
+{
+    if (m_disposed)
+        co_return;
+    if (outputIsSpeaker())
+        throw speakerOutputUnavailable();
+    const auto pausedAt = std::exchange(m_localPauseTime, std::nullopt);
+    const bool stale = pausedAt && Scheduler::current().elapsed() - *pausedAt >= staleLivePause;
+    if (state().isLiveRadio() && (stale || hasNothingOpen())) {
+        // The buffer is long out of date (or gone): live radio resumes at live, never
+        // minutes behind.
+        co_await play(*state().station, m_stationContext);
+        co_return;
+    }
+    m_player->play();
+}
+
+QCoro::Task<> AudioNotifier::stop()
+{
+    if (m_disposed)
+        co_return;
+    ++m_generation;
+    resetLiveBookkeeping();
+    m_recoveryAttempts = 0;
+    m_localPauseTime.reset();
+    // Published before the player stops, so its idle event finds nothing left to recover.
+    PlayerState next;
+    next.volume = state().volume;
+    publish(std::move(next));
+    // Nothing plays on a speaker yet, so the local player is the one to stop.
+    m_player->stop();
+}
+
+void AudioNotifier::seek(std::chrono::milliseconds position)
+{
+    if (m_disposed || !state().liveDvrAvailable())
+        return;
+    // A speaker's live window has operations of its own.
+    if (outputIsSpeaker())
+        return;
+    m_player->seek(position);
+}
+
+void AudioNotifier::setVolume(double volume)
+{
+    if (m_disposed)
+        return;
+    const double clamped = std::clamp(volume, 0.0, 1.0);
+    if (!outputIsSpeaker())
+        m_player->setVolume(clamped);
+    publish(state().copyWith({.volume = clamped}));
+}
+
+void AudioNotifier::clearErrorNotice()
+{
+    if (state().errorNotice)
+        publish(state().copyWith({.clearErrorNotice = true}));
+}
+
+void AudioNotifier::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    ++m_generation;
+    resetLiveBookkeeping();
+    if (m_player) {
+        disconnect(m_player.get(), nullptr, this, nullptr);
+        m_player.reset();
+    }
+}
+
+bool AudioNotifier::hasNothingOpen() const
+{
+    const auto processing = m_player->processingState();
+    return processing == ProcessingState::Idle || processing == ProcessingState::Completed;
+}
+
+bool AudioNotifier::outputIsSpeaker() const
+{
+    return m_output && m_output->state().activeTarget.isSpeaker();
+}
+
+bool AudioNotifier::ignoresPlayerEvents() const
+{
+    // While a speaker plays, the local player has nothing to say about playback.
+    return m_disposed || outputIsSpeaker();
+}
+
+void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
+{
+    if (ignoresPlayerEvents())
+        return;
+    if (processing == ProcessingState::Loading || processing == ProcessingState::Buffering) {
+        publish(state().copyWith({.status = PlayStatus::loading}));
+    } else if (processing == ProcessingState::Ready && playing) {
+        publish(state().copyWith({.status = PlayStatus::playing}));
+        armLiveRecoverReset();
+    } else if (processing == ProcessingState::Ready) {
+        publish(state().copyWith({.status = PlayStatus::paused}));
+    } else if (state().status == PlayStatus::paused || state().status == PlayStatus::stopped) {
+        publish(state().copyWith({.status = PlayStatus::stopped}));
+    } else {
+        // The stream ended or broke by itself: not an error, it is brought back.
+        recoverLiveRadio();
+    }
+}
+
+void AudioNotifier::onPlayerPosition(std::chrono::milliseconds position)
+{
+    if (!ignoresPlayerEvents() && state().isLiveRadio())
+        publish(state().copyWith({.position = position}));
+}
+
+void AudioNotifier::onPlayerDuration(std::optional<std::chrono::milliseconds> duration)
+{
+    if (!ignoresPlayerEvents() && duration && state().isLiveRadio())
+        publish(state().copyWith({.duration = duration}));
+}
+
+void AudioNotifier::onStreamTitle(const QString &title)
+{
+    // An empty title (between tracks, or a stream without titles) keeps the one shown.
+    if (ignoresPlayerEvents() || title.trimmed().isEmpty() || !state().isLiveRadio())
+        return;
+    publish(state().copyWith({.streamTitle = title}));
+}
+
+const Provider<AudioNotifier> audioPlayerProvider{
+    .name = QStringLiteral("audioPlayer"),
+    .create = [](Ref &ref) {
+        // The output selection is read, not watched: a change of output must reach the
+        // running engine, never replace it.
+        auto engine = std::make_shared<AudioNotifier>(ref.registry(), ref.platform().createAudioPlayer(),
+                                                      ref.read(sonosProvider));
+        ref.onDispose([weak = std::weak_ptr<AudioNotifier>(engine)] {
+            if (auto current = weak.lock())
+                current->dispose();
+        });
+        return engine;
+    },
+};
+
+} // namespace halcyra

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/notifier.h"
+#include "core/registry.h"
+#include "core/scheduler.h"
+#include "models/station.h"
+#include "platform/audio_player.h"
+#include "player_state.h"
+#include "sonos_provider.h"
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
+
+namespace halcyra {
+
+// The playback engine: plays one thing at a time on this computer (or, later, on a speaker)
+// and publishes what it does as a PlayerState. Operations are not serialised: a newer play
+// or stop supersedes a running one, which then ends without touching the state.
+class AudioNotifier : public Notifier<PlayerState> {
+    Q_OBJECT
+    Q_PROPERTY(halcyra::PlayerState state READ state NOTIFY stateChanged)
+    // Compiled QML on Qt 6.4 cannot read the gadget's enum: the status as an int.
+    Q_PROPERTY(int status READ statusValue NOTIFY stateChanged)
+public:
+    static constexpr std::chrono::seconds liveOpenTimeLimit{15};
+    static constexpr std::chrono::seconds staleLivePause{30};
+
+    AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> player, std::shared_ptr<SonosNotifier> output);
+    ~AudioNotifier() override;
+
+    int statusValue() const { return state().statusValue(); }
+
+    // Plays a live station; failures end as a notice in the state, never as an exception.
+    // context: the stations among which next and previous skip.
+    QCoro::Task<> play(RadioStation station, QList<RadioStation> context = {});
+    QCoro::Task<> pause();
+    QCoro::Task<> resume();
+    QCoro::Task<> stop();
+    void seek(std::chrono::milliseconds position);
+    void setVolume(double volume);
+    void clearErrorNotice();
+    // Ends the engine: timers stop, the player is released, later events are ignored.
+    void dispose();
+
+private:
+    QCoro::Task<> playOnce(RadioStation station, quint64 generation);
+    QCoro::Task<> playLocally(QUrl address, quint64 generation);
+    void failPlay(const RadioStation &station, std::exception_ptr error);
+    void registerClick(const QString &stationuuid);
+
+    void onPlayerState(AudioPlayer::ProcessingState processing, bool playing);
+    void onPlayerPosition(std::chrono::milliseconds position);
+    void onPlayerDuration(std::optional<std::chrono::milliseconds> duration);
+    void onStreamTitle(const QString &title);
+    bool ignoresPlayerEvents() const;
+    bool outputIsSpeaker() const;
+    bool hasNothingOpen() const;
+
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+
+    // Live recovery: a live stream that ends by itself is started again after a back-off.
+    void recoverLiveRadio();
+    void onRecoveryRetryDue(const QString &stationuuid);
+    void armLiveRecoverReset();
+    void resetLiveBookkeeping();
+
+    Registry &m_registry;
+    std::unique_ptr<AudioPlayer> m_player;
+    std::shared_ptr<SonosNotifier> m_output;
+    bool m_disposed = false;
+    // Bumped by every play, stop and dispose: a running play that finds it changed ends.
+    quint64 m_generation = 0;
+    QList<RadioStation> m_stationContext;
+    std::optional<std::chrono::milliseconds> m_localPauseTime;
+    int m_recoveryAttempts = 0;
+    TimerHandle m_recoveryRetry;
+    TimerHandle m_recoveryReset;
+};
+
+extern const Provider<AudioNotifier> audioPlayerProvider;
+
+} // namespace halcyra
