@@ -41,16 +41,11 @@ qint64 number(const QJsonObject &object, const QString &key)
 
 QJsonObject StationRecord::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("stationuuid"), stationuuid}, {QStringLiteral("name"), name},
-        {QStringLiteral("url"), url},                 {QStringLiteral("url_resolved"), urlResolved},
-        {QStringLiteral("favicon"), favicon},         {QStringLiteral("homepage"), homepage},
-        {QStringLiteral("country"), country},         {QStringLiteral("countrycode"), countrycode},
-        {QStringLiteral("tags"), tags},               {QStringLiteral("codec"), codec},
-        {QStringLiteral("bitrate"), bitrate},         {QStringLiteral("description"), description},
-        {QStringLiteral("language"), language},       {QStringLiteral("votes"), votes},
-        {QStringLiteral("clickcount"), clickcount},
-    };
+    QJsonObject json = stationJson(*this);
+    json.insert(QStringLiteral("language"), language);
+    json.insert(QStringLiteral("votes"), votes);
+    json.insert(QStringLiteral("clickcount"), clickcount);
+    return json;
 }
 
 std::optional<StationRecord> StationRecord::fromDirectoryJson(const QJsonObject &object)

@@ -9,6 +9,21 @@ namespace halcyra::server {
 
 // A catalogue station. JSON keys are those of the public radio-browser format
 // that the app's station record reads.
+// The keys that every station reply carries, in the names the app decodes: written once for
+// catalogue stations and for a user's own stations, which add their own keys.
+template<typename Station>
+QJsonObject stationJson(const Station &s)
+{
+    return QJsonObject{
+        {QStringLiteral("stationuuid"), s.stationuuid}, {QStringLiteral("name"), s.name},
+        {QStringLiteral("url"), s.url},                 {QStringLiteral("url_resolved"), s.urlResolved},
+        {QStringLiteral("favicon"), s.favicon},         {QStringLiteral("homepage"), s.homepage},
+        {QStringLiteral("country"), s.country},         {QStringLiteral("countrycode"), s.countrycode},
+        {QStringLiteral("tags"), s.tags},               {QStringLiteral("codec"), s.codec},
+        {QStringLiteral("bitrate"), s.bitrate},         {QStringLiteral("description"), s.description},
+    };
+}
+
 struct StationRecord {
     QString stationuuid;
     QString name;

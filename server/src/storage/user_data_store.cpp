@@ -1,5 +1,6 @@
 #include "storage/user_data_store.h"
 
+#include "directory/station_record.h"
 #include "storage/sql.h"
 
 #include <QDateTime>
@@ -39,15 +40,9 @@ QString newId()
 
 QJsonObject MyStation::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("stationuuid"), stationuuid}, {QStringLiteral("name"), name},
-        {QStringLiteral("url"), url},                 {QStringLiteral("url_resolved"), urlResolved},
-        {QStringLiteral("favicon"), favicon},         {QStringLiteral("homepage"), homepage},
-        {QStringLiteral("country"), country},         {QStringLiteral("countrycode"), countrycode},
-        {QStringLiteral("tags"), tags},               {QStringLiteral("codec"), codec},
-        {QStringLiteral("bitrate"), bitrate},         {QStringLiteral("description"), description},
-        {QStringLiteral("version"), version},
-    };
+    QJsonObject json = stationJson(*this);
+    json.insert(QStringLiteral("version"), version);
+    return json;
 }
 
 UserDataStore::UserDataStore(QSqlDatabase &db)
