@@ -60,7 +60,10 @@ void NetworkHttpStream::abort()
 {
     m_aborted = true;
     if (m_reply) {
-        m_reply->disconnect();
+        // Only our own listener: disconnecting every signal of the reply would also cut the
+        // reply's internal link to Qt's HTTP thread, and the connection would stay open,
+        // downloading in the background.
+        QObject::disconnect(m_reply.get(), nullptr, m_progress.get(), nullptr);
         m_reply->abort();
     }
     if (m_progress)

@@ -141,9 +141,6 @@ private Q_SLOTS:
         }
         QCOMPARE(closed.size(), 1);
         // The server sees the connection go.
-        if (how == u"close" || how == u"cancel")
-            QEXPECT_FAIL("", "HttpStream::abort() aborts the QNetworkReply, but Qt keeps the TCP connection open "
-                             "until the client's network manager goes", Continue);
         QTRY_VERIFY_WITH_TIMEOUT(!stream->isConnected() || how == u"restart", 3000);
         stream->write(framedBody().mid(2000));
         QTest::qWait(100);
