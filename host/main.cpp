@@ -3,12 +3,15 @@
 #include "host_plugins.h"
 #include "plugins/desktop_services.h"
 
+#include "main/command_line.h"
 #include "main/entry.h"
 #include "platform/network_http_client.h"
 #include "platform/platform.h"
 #include "theme/neu_style.h"
 
 #include <QGuiApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +21,13 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     // Closing the last window ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    const auto commandLine = halcyra::CommandLine::parse(QGuiApplication::arguments());
+    if (!commandLine.error.isEmpty()) {
+        std::fprintf(stderr, "%s\nUsage: %s [--verbose] [--play URL]\n", qPrintable(commandLine.error), argv[0]);
+        return 2;
+    }
+    halcyra::applyCommandLine(commandLine);
 
     halcyra::useNeuStyle();
 
