@@ -7,16 +7,11 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build/h-server-release}"
 listeners="${LISTENERS:-100}"
 stalled="${STALLED:-10}"
 run_seconds="${SECONDS_RUN:-20}"
 
-if [ -z "${NO_BUILD:-}" ]; then
-  [ -f "$build/build.ninja" ] || cmake --preset release -B "$build" >/dev/null
-  cmake --build "$build" --target halcyra-server >/dev/null
-fi
-server="$build/server/halcyra-server"
+source "$root/bench/server/server_build.sh"
 
 work="$(mktemp -d)"
 pid=""

@@ -9,7 +9,6 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build/h-server-release}"
 stations="${STATIONS:-20000}"
 connections="${CONNECTIONS:-16}"
 duration="${DURATION:-10s}"
@@ -17,11 +16,7 @@ query="${1:-jazz}"
 idle="${IDLE:-0}"
 
 command -v wrk >/dev/null || { echo "wrk is missing: scripts/install-deps" >&2; exit 1; }
-if [ -z "${NO_BUILD:-}" ]; then
-  [ -f "$build/build.ninja" ] || cmake --preset release -B "$build" >/dev/null
-  cmake --build "$build" --target halcyra-server >/dev/null
-fi
-server="$build/server/halcyra-server"
+source "$root/bench/server/server_build.sh"
 
 work="$(mktemp -d)"
 pid=""
