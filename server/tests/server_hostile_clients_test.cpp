@@ -5,6 +5,7 @@
 #include "server_process.h"
 #include "test_http.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <memory>
@@ -169,7 +170,26 @@ private Q_SLOTS:
         QCOMPARE(extra.read(1).value(0).status, 503);
         QVERIFY(extra.waitForClose(5000));
         held.pop_back();
-        QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(server.url(QStringLiteral("/api/radio/tags"))).status, 200, 5000);
+        // Fresh raw connections only: a closed HTTP client's socket may still count for a moment,
+        // and each try that is refused is closed by the server, so it never adds to the count.
+        const auto tryConnection = [&] {
+            auto client = std::make_unique<RawHttpClient>();
+            if (!client->connectTo(server.url({})))
+                return 0;
+            client->write(get("/api/radio/tags"));
+            const int status = client->read(1, 5000).value(0).status;
+            if (status == 200)
+                held.push_back(std::move(client));
+            return status;
+        };
+        QDeadlineTimer deadline(10000);
+        int status = tryConnection();
+        while (status != 200 && !deadline.hasExpired()) {
+            QTest::qWait(20);
+            status = tryConnection();
+        }
+        QCOMPARE(status, 200); // the freed place is given again
+        QCOMPARE(tryConnection(), 503); // and the cap still holds
         QVERIFY(server.stop());
     }
 

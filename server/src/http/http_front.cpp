@@ -50,6 +50,9 @@ quint16 HttpFront::start(const QHostAddress &address, quint16 port)
         if (files.rlim_cur != RLIM_INFINITY && usable < m_settings.maxConnections)
             m_settings.maxConnections = static_cast<int>(qMax<qint64>(1, usable));
     }
+    // A burst of connections waits in the kernel's queue instead of having its SYNs dropped
+    // (clients would retry only after 1, 3, 7 … seconds). The kernel caps this at somaxconn.
+    setListenBacklogSize(4096);
     if (!listen(address, port))
         return 0;
     return serverPort();
