@@ -101,6 +101,28 @@ private Q_SLOTS:
         }
     }
 
+    void sameCountryResultsOnBothDatabases_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("as stored") << "Türkiye" << "st-ankara";
+        QTest::newRow("non-ASCII letter in another case") << "TÜRKIYE" << "st-ankara";
+        QTest::newRow("spaces around") << "  türkiye " << "st-ankara";
+        QTest::newRow("no accent folding") << "turkiye" << "";
+        QTest::newRow("ASCII, any case") << "gERMANY" << "st-lounge-1 st-kolner st-koeln st-rock-1 st-jazz-1";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("unknown") << "Atlantis" << "";
+    }
+    void sameCountryResultsOnBothDatabases()
+    {
+        QFETCH(QString, country);
+        QFETCH(QString, expected);
+        for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+            Database database(url(backend));
+            QCOMPARE(uuids(StationStore(database.handle()).byCountry(country, 50, 0)).join(u' '), expected);
+        }
+    }
+
     void searchIsServedByTheIndex_data() { addBackendRows(); }
     void searchIsServedByTheIndex()
     {

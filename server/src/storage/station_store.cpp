@@ -114,8 +114,23 @@ QList<StationRecord> StationStore::byTag(const QString &tag, int limit, int offs
 
 QList<StationRecord> StationStore::byCountry(const QString &country, int limit, int offset)
 {
-    return select(QStringLiteral("WHERE LOWER(s.country) = LOWER(?) ORDER BY s.name, s.stationuuid LIMIT ? OFFSET ?"),
-                  {country.trimmed(), limit, offset});
+    // SQL's LOWER() folds only ASCII on SQLite and follows the locale on PostgreSQL, and it keeps
+    // the index from serving the lookup. Match the stored spellings here, with one Unicode rule
+    // for both databases, then ask for exactly those through the index.
+    const QString wanted = country.trimmed();
+    QStringList spellings;
+    QSqlQuery names = runSql(m_db, QStringLiteral("SELECT DISTINCT country FROM stations WHERE country <> ''"));
+    while (names.next()) {
+        const QString stored = names.value(0).toString();
+        if (stored.compare(wanted, Qt::CaseInsensitive) == 0)
+            spellings << stored;
+    }
+    if (spellings.isEmpty())
+        return {};
+    QVariantList values(spellings.cbegin(), spellings.cend());
+    values << limit << offset;
+    const QString placeholders = QStringList(spellings.size(), QStringLiteral("?")).join(u',');
+    return select(u"WHERE s.country IN (" + placeholders + u") ORDER BY s.name, s.stationuuid LIMIT ? OFFSET ?", values);
 }
 
 QList<StationRecord> StationStore::topByClicks(int limit)
