@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -179,6 +180,36 @@ private Q_SLOTS:
         }
         QVERIFY(codecs.contains(QStringLiteral("MP3")) && codecs.contains(QStringLiteral("AAC")));
         QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/demo/no-such-station"))).status, 404);
+    }
+
+    // Nodes behind one load balancer share the catalogue: a node that starts must not move the
+    // demo stations to its own address for the others.
+    void nodesSharingACatalogueEachAnswerWithTheirOwnAddress()
+    {
+        const QString database = QStringLiteral("sqlite:") + m_server.scratchDir() + QStringLiteral("/shared.sqlite");
+        const auto startNode = [&](ServerProcess &node, const QString &publicUrl) {
+            return node.start({QStringLiteral("--database"), database, QStringLiteral("--public-url"), publicUrl});
+        };
+        const auto demoAddresses = [](ServerProcess &node) {
+            QStringList addresses;
+            const HttpResult reply = TestHttp::get(node.url(QStringLiteral("/api/radio/stations/bytag/demo?limit=100")));
+            for (const QJsonValue &value : reply.array()) {
+                for (const char *key : {"url", "url_resolved", "favicon", "homepage"})
+                    addresses << value[QLatin1String(key)].toString();
+            }
+            return addresses;
+        };
+        const auto allBelow = [](const QStringList &addresses, const QString &base) {
+            return !addresses.isEmpty()
+                && std::all_of(addresses.cbegin(), addresses.cend(), [&](const QString &a) { return a.startsWith(base + u'/'); });
+        };
+        ServerProcess first;
+        QVERIFY(startNode(first, QStringLiteral("https://node-a.example")));
+        QVERIFY(allBelow(demoAddresses(first), QStringLiteral("https://node-a.example")));
+        ServerProcess second;
+        QVERIFY(startNode(second, QStringLiteral("https://node-b.example")));
+        QVERIFY(allBelow(demoAddresses(second), QStringLiteral("https://node-b.example")));
+        QVERIFY(allBelow(demoAddresses(first), QStringLiteral("https://node-a.example")));
     }
 };
 

@@ -25,11 +25,11 @@ QUrlQuery pageQuery(const Page &page)
     return query;
 }
 
-Reply stationList(const QList<StationRecord> &stations)
+Reply stationList(const QList<StationRecord> &stations, const QString &publicUrl)
 {
     QJsonArray array;
     for (const StationRecord &station : stations)
-        array.append(station.toJson());
+        array.append(station.withAddressesBelow(publicUrl).toJson());
     return Reply::json(array);
 }
 
@@ -77,7 +77,7 @@ QCoro::Task<Reply> RadioRoutes::byTag(const ApiRequest &request)
     if (m_upstream)
         co_return co_await m_upstream->stations(u"/stations/bytag/" + encoded(tag), pageQuery(page));
     const auto work = [tag, page](Database &db) { return StationStore(db.handle()).byTag(tag, page.limit, page.offset); };
-    co_return stationList(co_await m_sql.run(work));
+    co_return stationList(co_await m_sql.run(work), m_publicUrl);
 }
 
 QCoro::Task<Reply> RadioRoutes::byCountry(const ApiRequest &request)
@@ -87,7 +87,7 @@ QCoro::Task<Reply> RadioRoutes::byCountry(const ApiRequest &request)
     if (m_upstream)
         co_return co_await m_upstream->stations(u"/stations/bycountry/" + encoded(country), pageQuery(page));
     const auto work = [country, page](Database &db) { return StationStore(db.handle()).byCountry(country, page.limit, page.offset); };
-    co_return stationList(co_await m_sql.run(work));
+    co_return stationList(co_await m_sql.run(work), m_publicUrl);
 }
 
 QCoro::Task<Reply> RadioRoutes::tags(const ApiRequest &)
@@ -118,7 +118,7 @@ QCoro::Task<Reply> RadioRoutes::top(const ApiRequest &request, bool byClicks)
         StationStore stations(db.handle());
         return byClicks ? stations.topByClicks(count) : stations.topByVotes(count);
     };
-    co_return stationList(co_await m_sql.run(work));
+    co_return stationList(co_await m_sql.run(work), m_publicUrl);
 }
 
 QCoro::Task<Reply> RadioRoutes::search(const ApiRequest &request)
@@ -134,7 +134,7 @@ QCoro::Task<Reply> RadioRoutes::search(const ApiRequest &request)
         co_return co_await m_upstream->stations(QStringLiteral("/stations/search"), query);
     }
     const auto work = [text, page](Database &db) { return StationStore(db.handle()).search(text, page.limit, page.offset); };
-    co_return stationList(co_await m_sql.run(work));
+    co_return stationList(co_await m_sql.run(work), m_publicUrl);
 }
 
 QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
@@ -147,7 +147,7 @@ QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
     const auto stations = co_await m_sql.run(work);
     if (!stations)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
-    co_return stationList(*stations);
+    co_return stationList(*stations, m_publicUrl);
 }
 
 QCoro::Task<Reply> RadioRoutes::click(const ApiRequest &request)

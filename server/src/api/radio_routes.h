@@ -17,6 +17,9 @@ public:
 
     RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream);
     void addTo(Router &router);
+    // This node's address as clients reach it: stations stored with paths on this service
+    // (the demo stations) are answered below it.
+    void setPublicUrl(const QString &url) { m_publicUrl = url; }
 
 private:
     QCoro::Task<Reply> byTag(const ApiRequest &request);
@@ -40,6 +43,7 @@ private:
     CountsCache m_tags;
     CountsCache m_countries;
     DirectoryUpstream *m_upstream;
+    QString m_publicUrl;
 };
 
 } // namespace halcyra::server

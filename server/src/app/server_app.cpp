@@ -53,20 +53,21 @@ bool ServerApp::start()
         return false;
     }
     const QString localUrl = QStringLiteral("http://") + hostForUrl(m_options.listenAddress) + u':' + QString::number(port);
-    seedDemoStations(m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl);
+    m_radioRoutes.setPublicUrl(m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl);
+    seedDemoStations();
     std::printf("halcyra-server listening on %s\n", qPrintable(localUrl));
     std::fflush(stdout);
     return true;
 }
 
-void ServerApp::seedDemoStations(const QString &publicUrl)
+void ServerApp::seedDemoStations()
 {
-    // First start: the demo stations make up the catalogue. Later starts only
-    // move their addresses to the current public address; an imported catalogue
-    // stays as it is.
+    // First start: the demo stations make up the catalogue. Later starts only bring their
+    // addresses to the node-independent form (older versions stored a node's own address);
+    // every node writes the same, and an imported catalogue stays as it is.
     QList<StationRecord> records;
     for (const DemoStation &station : m_demo.stations())
-        records << station.record(publicUrl);
+        records << station.record();
     Database database(m_options.databaseUrl, m_options.statementTimeoutMs);
     StationStore stations(database.handle());
     if (stations.count() == 0)

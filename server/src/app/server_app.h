@@ -27,7 +27,7 @@ public:
     bool start();
 
 private:
-    void seedDemoStations(const QString &publicUrl);
+    void seedDemoStations();
 
     ServerOptions m_options;
     SqlPool m_sql;

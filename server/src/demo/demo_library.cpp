@@ -42,14 +42,14 @@ double DemoStation::totalSeconds() const
     return total;
 }
 
-StationRecord DemoStation::record(const QString &publicUrl) const
+StationRecord DemoStation::record() const
 {
-    const QString address = publicUrl + QStringLiteral("/demo/") + name;
+    const QString address = QStringLiteral("/demo/") + name;
     return StationRecord{.stationuuid = QUuid::createUuidV5(demoNamespace, name).toString(QUuid::WithoutBraces),
                          .name = title,
                          .url = address,
                          .urlResolved = address,
-                         .homepage = publicUrl,
+                         .homepage = QStringLiteral("/"),
                          .favicon = address + QStringLiteral("/favicon.svg"),
                          .tags = tags,
                          .country = country,

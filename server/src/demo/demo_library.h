@@ -26,8 +26,9 @@ struct DemoStation {
 
     QByteArray mimeType() const;
     double totalSeconds() const;
-    // The catalogue record, its addresses below `publicUrl`.
-    StationRecord record(const QString &publicUrl) const;
+    // The catalogue record. Its addresses are paths on this service ("/demo/<name>"): the
+    // catalogue is shared by every node, and each node answers with its own public address.
+    StationRecord record() const;
 };
 
 // The demo stations generated at build time: demo_stations.json plus the

@@ -48,6 +48,16 @@ QJsonObject StationRecord::toJson() const
     return json;
 }
 
+StationRecord StationRecord::withAddressesBelow(const QString &publicUrl) const
+{
+    StationRecord copy = *this;
+    for (QString *address : {&copy.url, &copy.urlResolved, &copy.homepage, &copy.favicon}) {
+        if (address->startsWith(u'/'))
+            address->prepend(publicUrl);
+    }
+    return copy;
+}
+
 std::optional<StationRecord> StationRecord::fromDirectoryJson(const QJsonObject &object)
 {
     StationRecord record;

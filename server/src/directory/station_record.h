@@ -42,6 +42,9 @@ struct StationRecord {
     QString description;
 
     QJsonObject toJson() const;
+    // Addresses stored as paths on this service (the demo stations) made absolute below
+    // `publicUrl`; imported addresses are always absolute and stay as they are.
+    StationRecord withAddressesBelow(const QString &publicUrl) const;
 
     // Lenient reader for directory files and upstream replies: missing or
     // mistyped texts become "", numbers may be JSON numbers or numeric texts.
