@@ -16,15 +16,39 @@ namespace {
 
 constexpr int timeoutMs = 10000;
 constexpr qint64 maxReplyBytes = 32LL * 1024 * 1024;
+constexpr qint64 readChunkBytes = 4 * 1024 * 1024;
+constexpr int maxRedirects = 5;
 
 [[noreturn]] void badGateway(const QString &why)
 {
     throw ApiError(502, QStringLiteral("upstream_failed"), QStringLiteral("Station directory upstream: ") + why);
 }
 
+// The reply's handlers refer to the fetching coroutine: they go before it does.
 struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+    void operator()(QNetworkReply *reply) const
+    {
+        reply->disconnect();
+        reply->abort();
+        reply->deleteLater();
+    }
 };
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme() == u"https" ? 443 : 80);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+bool isHttpsUpgrade(const QUrl &target, const QUrl &base)
+{
+    return base.scheme() == u"http" && target.scheme() == u"https"
+        && target.host().compare(base.host(), Qt::CaseInsensitive) == 0;
+}
 
 QJsonArray stationArray(const QJsonDocument &document, const QString &excludeUuid = {})
 {
@@ -54,6 +78,12 @@ DirectoryUpstream::DirectoryUpstream(QUrl base, QObject *parent)
 
 QCoro::Task<QJsonDocument> DirectoryUpstream::fetch(const QString &path, const QUrlQuery &query)
 {
+    // A "." or ".." segment, encoded or not, would step out of the path the call is for.
+    for (const QString &part : path.split(u'/')) {
+        const QString decoded = QUrl::fromPercentEncoding(part.toUtf8());
+        if (decoded == u"." || decoded == u"..")
+            throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Not found in the upstream directory"));
+    }
     QUrl url = m_base;
     QString basePath = url.path(QUrl::FullyEncoded);
     if (basePath.endsWith(u'/'))
@@ -64,13 +94,43 @@ QCoro::Task<QJsonDocument> DirectoryUpstream::fetch(const QString &path, const Q
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("halcyra-server/1"));
     request.setTransferTimeout(timeoutMs);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.get(request));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(request));
+    QNetworkReply *raw = reply.get();
+    // Read as it arrives, so a reply past the limit is cut there instead of held whole first.
+    raw->setReadBufferSize(readChunkBytes);
+    QByteArray body;
+    bool tooLarge = false;
+    bool redirectedAway = false;
+    connect(raw, &QNetworkReply::readyRead, raw, [&] {
+        body += raw->read(maxReplyBytes + 1 - body.size());
+        if (body.size() > maxReplyBytes) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    // Redirects stay with the configured directory: elsewhere could be this host's own services.
+    connect(raw, &QNetworkReply::redirected, raw, [&](const QUrl &target) {
+        if (sameOrigin(target, m_base) || isHttpsUpgrade(target, m_base)) {
+            emit raw->redirectAllowed();
+        } else {
+            redirectedAway = true;
+            raw->abort();
+        }
+    });
+    if (!raw->isFinished())
+        co_await qCoro(raw).waitForFinished();
+    if (tooLarge)
+        badGateway(QStringLiteral("reply too large"));
+    if (redirectedAway)
+        badGateway(QStringLiteral("redirected to another address"));
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 404)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Not found in the upstream directory"));
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+    if (raw->error() != QNetworkReply::NoError || status < 200 || status > 299)
         badGateway(QStringLiteral("answered %1").arg(status));
-    const QByteArray body = reply->read(maxReplyBytes + 1);
+    body += raw->read(maxReplyBytes + 1 - body.size());
     if (body.size() > maxReplyBytes)
         badGateway(QStringLiteral("reply too large"));
     QJsonParseError error{};
