@@ -6,6 +6,7 @@
 #include "test_http.h"
 
 #include <QDeadlineTimer>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
@@ -209,6 +210,75 @@ private Q_SLOTS:
         QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/radio/tags"))).status, 503);
         flood.clear();
         QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(server.url(QStringLiteral("/api/radio/tags"))).status, 200, 15000);
+        QVERIFY(server.stop());
+    }
+
+    // Anonymous or cheap-to-send requests that cost the service something are limited per client
+    // address, with 429 and Retry-After; one client's flood leaves others served.
+    void ratesArePerClientAddress()
+    {
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server)
+                             + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--feedback-per-minute"),
+                                           QStringLiteral("3"), QStringLiteral("--clicks-per-minute"), QStringLiteral("2"),
+                                           QStringLiteral("--token-checks-per-minute"), QStringLiteral("3")}));
+        const auto send = [&](const QByteArray &request, const QHostAddress &from = QHostAddress::LocalHost) {
+            RawHttpClient client;
+            if (!client.connectTo(server.url({}), 5000, from))
+                return RawHttpClient::Response{};
+            client.write(request);
+            return client.read(1, 10000).value(0);
+        };
+        const QByteArray feedbackBody = R"({"message":"hello"})";
+        const QByteArray feedback = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: " + QByteArray::number(feedbackBody.size()) + "\r\n\r\n" + feedbackBody;
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(send(feedback).status, 201);
+        const RawHttpClient::Response limited = send(feedback);
+        QCOMPARE(limited.status, 429);
+        QVERIFY(limited.header("Retry-After").toInt() >= 1);
+        QCOMPARE(QJsonDocument::fromJson(limited.body)[QStringLiteral("error")].toString(), QStringLiteral("rate_limited"));
+        QCOMPARE(send(feedback, QHostAddress(QStringLiteral("127.0.0.2"))).status, 201); // another client
+
+        const QByteArray click = "POST /api/radio/station/no-such-station/click HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Content-Length: 0\r\n\r\n";
+        QCOMPARE(send(click).status, 404);
+        QCOMPARE(send(click).status, 429);
+
+        // Only tokens the service does not know yet cost a look-up; a known one still works.
+        QCOMPARE(send(get("/api/my-stations", "Authorization: Bearer token-alice\r\n")).status, 200);
+        QCOMPARE(send(get("/api/my-stations", "Authorization: Bearer forged-1\r\n")).status, 429);
+        QCOMPARE(send(get("/api/my-stations", "Authorization: Bearer token-alice\r\n")).status, 200);
+        QCOMPARE(send(get("/api/my-stations", "Authorization: Bearer forged-2\r\n"), QHostAddress(QStringLiteral("127.0.0.3"))).status,
+                 401);
+        QVERIFY(server.stop());
+    }
+
+    void userStationsHaveAQuotaAndPages()
+    {
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server) + QStringList{QStringLiteral("--idp"), m_idp.issuer(),
+                                                                   QStringLiteral("--max-user-stations"), QStringLiteral("2")}));
+        const auto put = [&](const QString &id) {
+            const QJsonObject station{{QStringLiteral("name"), id},
+                                      {QStringLiteral("url"), QString(QStringLiteral("https://radio.example/") + id)}};
+            return TestHttp::sendJson("PUT", server.url(QStringLiteral("/api/my-stations/") + id), station, "token-alice");
+        };
+        QCOMPARE(put(QStringLiteral("first")).status, 201);
+        QCOMPARE(put(QStringLiteral("second")).status, 201);
+        const HttpResult over = put(QStringLiteral("third"));
+        QCOMPARE(over.status, 429);
+        QCOMPARE(over.object()[QStringLiteral("error")].toString(), QStringLiteral("quota_exceeded"));
+        QCOMPARE(put(QStringLiteral("first")).status, 200); // changing a kept one is not a new one
+        const auto ids = [&](const QString &pathAndQuery) {
+            QStringList result;
+            for (const QJsonValue &station : TestHttp::get(server.url(pathAndQuery), "token-alice").array())
+                result << station[QStringLiteral("stationuuid")].toString();
+            return result;
+        };
+        QCOMPARE(ids(QStringLiteral("/api/my-stations")), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        QCOMPARE(ids(QStringLiteral("/api/my-stations?limit=1&offset=1")), QStringList{QStringLiteral("second")});
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations?limit=-1")), "token-alice").status, 400);
         QVERIFY(server.stop());
     }
 };

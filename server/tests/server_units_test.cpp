@@ -3,6 +3,7 @@
 #include "demo/icy_framer.h"
 #include "directory/station_record.h"
 #include "http/json_input.h"
+#include "http/rate_limiter.h"
 #include "http/request_log.h"
 #include "http/router.h"
 
@@ -207,6 +208,65 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, expected);
         QCOMPARE(redactedQuery(QUrlQuery(query)), expected);
+    }
+
+    void rateLimiterRefillsAtItsRate()
+    {
+        qint64 now = 0;
+        RateLimiter limiter(QStringLiteral("tries"), 60, 2, [&] { return now; });
+        const QHostAddress client(QStringLiteral("192.0.2.7"));
+        QVERIFY(limiter.tryTake(client));
+        QVERIFY(limiter.tryTake(client)); // the burst
+        qint64 wait = 0;
+        QVERIFY(!limiter.tryTake(client, &wait));
+        QCOMPARE(wait, 1000);
+        now = 999;
+        QVERIFY(!limiter.tryTake(client));
+        now = 1000;
+        QVERIFY(limiter.tryTake(client));
+        now = 600000; // a long pause refills only up to the burst
+        QVERIFY(limiter.tryTake(client));
+        QVERIFY(limiter.tryTake(client));
+        QVERIFY(!limiter.tryTake(client));
+        try {
+            limiter.take(client);
+            QFAIL("no 429");
+        } catch (const ApiError &error) {
+            QCOMPARE(error.status(), 429);
+            QCOMPARE(error.headers().value(0), qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+        }
+        RateLimiter unlimited(QStringLiteral("tries"), 0, 1, [&] { return now; });
+        for (int i = 0; i < 1000; ++i)
+            QVERIFY(unlimited.tryTake(client));
+        QCOMPARE(unlimited.trackedClients(), 0);
+    }
+
+    void rateLimiterClients_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("sameClient");
+        QTest::newRow("IPv4 addresses") << "192.0.2.1" << "192.0.2.2" << false;
+        QTest::newRow("IPv6 in one /64") << "2001:db8::1" << "2001:db8::ffff:2" << true;
+        QTest::newRow("IPv6 in two /64s") << "2001:db8::1" << "2001:db8:0:1::1" << false;
+        QTest::newRow("IPv4-mapped IPv6") << "::ffff:192.0.2.1" << "192.0.2.1" << true;
+    }
+    void rateLimiterClients()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, sameClient);
+        QCOMPARE(RateLimiter::clientKey(QHostAddress(a)) == RateLimiter::clientKey(QHostAddress(b)), sameClient);
+    }
+
+    void rateLimiterMemoryIsBounded()
+    {
+        qint64 now = 0;
+        RateLimiter limiter(QStringLiteral("tries"), 1, 1, [&] { return now; });
+        for (quint32 i = 0; i < RateLimiter::maxClients + 50; ++i)
+            QVERIFY(limiter.tryTake(QHostAddress(0x0a000000u + i)));
+        QVERIFY(limiter.trackedClients() <= RateLimiter::maxClients);
+        QVERIFY(!limiter.tryTake(QHostAddress(0x0a000000u + RateLimiter::maxClients + 49))); // the newest are kept
     }
 };
 

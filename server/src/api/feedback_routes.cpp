@@ -4,9 +4,10 @@
 
 namespace halcyra::server {
 
-FeedbackRoutes::FeedbackRoutes(Authenticator &auth, SqlPool &sql)
+FeedbackRoutes::FeedbackRoutes(Authenticator &auth, SqlPool &sql, int perMinute)
     : m_auth(auth)
     , m_sql(sql)
+    , m_limit(QStringLiteral("feedback messages"), perMinute, perMinute)
 {
 }
 
@@ -17,6 +18,7 @@ void FeedbackRoutes::addTo(Router &router)
 
 QCoro::Task<Reply> FeedbackRoutes::submit(const ApiRequest &request)
 {
+    m_limit.take(request.remote);
     const std::optional<UserRecord> user = co_await m_auth.optionalUser(request);
     const QJsonObject body = json::bodyObject(request);
     const FeedbackEntry entry{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/authenticator.h"
+#include "http/rate_limiter.h"
 #include "http/router.h"
 #include "storage/sql_pool.h"
 #include "storage/user_data_store.h"
@@ -12,7 +13,8 @@ class FeedbackRoutes {
 public:
     static constexpr qsizetype maxMessageLength = 5000;
 
-    FeedbackRoutes(Authenticator &auth, SqlPool &sql);
+    // `perMinute`: messages a minute from one client address (0: no limit); past it, 429.
+    FeedbackRoutes(Authenticator &auth, SqlPool &sql, int perMinute);
     void addTo(Router &router);
 
 private:
@@ -20,6 +22,7 @@ private:
 
     Authenticator &m_auth;
     SqlPool &m_sql;
+    RateLimiter m_limit;
 };
 
 } // namespace halcyra::server

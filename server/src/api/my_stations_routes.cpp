@@ -43,9 +43,10 @@ MyStation stationFromBody(const ApiRequest &request)
 
 } // namespace
 
-MyStationsRoutes::MyStationsRoutes(Authenticator &auth, SqlPool &sql)
+MyStationsRoutes::MyStationsRoutes(Authenticator &auth, SqlPool &sql, int maxStations)
     : m_auth(auth)
     , m_sql(sql)
+    , m_maxStations(maxStations)
 {
 }
 
@@ -61,8 +62,11 @@ void MyStationsRoutes::addTo(Router &router)
 QCoro::Task<Reply> MyStationsRoutes::list(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
+    // Without "limit" the whole list (the app reads it in one go); a quota keeps it bounded.
+    const int limit = json::queryInteger(request, QStringLiteral("limit"), maxPage, 0, maxPage);
+    const int offset = json::queryInteger(request, QStringLiteral("offset"), 0, 0, maxPage);
     QJsonArray array;
-    const auto work = [id = user.id](Database &db) { return UserDataStore(db.handle()).myStations(id); };
+    const auto work = [id = user.id, limit, offset](Database &db) { return UserDataStore(db.handle()).myStations(id, limit, offset); };
     const QList<MyStation> stations = co_await m_sql.run(work);
     for (const MyStation &station : stations)
         array.append(station.toJson());
@@ -73,13 +77,22 @@ QCoro::Task<Reply> MyStationsRoutes::create(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
     const MyStation station = stationFromBody(request);
-    const auto work = [id = user.id, station](Database &db) {
+    struct Outcome {
+        std::optional<MyStation> stored; // none: a new station past the quota
+        bool existed = false;
+    };
+    const auto work = [id = user.id, station, max = m_maxStations](Database &db) {
         UserDataStore data(db.handle());
         const bool existed = data.myStation(id, station.stationuuid).has_value();
-        return std::pair(data.putMyStation(id, station), existed);
+        if (!existed && data.myStationCount(id) >= max)
+            return Outcome{std::nullopt, false};
+        return Outcome{data.putMyStation(id, station), existed};
     };
-    const auto [stored, existed] = co_await m_sql.run(work);
-    co_return Reply::json(stored.toJson(), existed ? 200 : 201);
+    const Outcome outcome = co_await m_sql.run(work);
+    if (!outcome.stored)
+        throw ApiError(429, QStringLiteral("quota_exceeded"),
+                       QStringLiteral("Your list holds %1 stations, the most it can; remove one first").arg(m_maxStations));
+    co_return Reply::json(outcome.stored->toJson(), outcome.existed ? 200 : 201);
 }
 
 QCoro::Task<Reply> MyStationsRoutes::update(const ApiRequest &request)

@@ -10,7 +10,10 @@ namespace halcyra::server {
 // The signed-in user's own stations under /api/my-stations.
 class MyStationsRoutes {
 public:
-    MyStationsRoutes(Authenticator &auth, SqlPool &sql);
+    static constexpr int maxPage = 1000000;
+
+    // `maxStations`: how many stations one user may keep; a new one past it answers 429.
+    MyStationsRoutes(Authenticator &auth, SqlPool &sql, int maxStations);
     void addTo(Router &router);
 
 private:
@@ -21,6 +24,7 @@ private:
 
     Authenticator &m_auth;
     SqlPool &m_sql;
+    int m_maxStations;
 };
 
 } // namespace halcyra::server

@@ -48,9 +48,10 @@ QString encoded(const QString &segment)
 
 } // namespace
 
-RadioRoutes::RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream)
+RadioRoutes::RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream, int clicksPerMinute)
     : m_sql(sql)
     , m_upstream(upstream)
+    , m_clicks(QStringLiteral("station clicks"), clicksPerMinute, qMax(1, clicksPerMinute / 2))
 {
 }
 
@@ -152,6 +153,7 @@ QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
 
 QCoro::Task<Reply> RadioRoutes::click(const ApiRequest &request)
 {
+    m_clicks.take(request.remote);
     const QString id = request.param(QStringLiteral("id"));
     if (m_upstream)
         co_return co_await m_upstream->click(id);

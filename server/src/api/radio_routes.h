@@ -1,6 +1,7 @@
 #pragma once
 
 #include "directory/directory_upstream.h"
+#include "http/rate_limiter.h"
 #include "http/router.h"
 #include "storage/sql_pool.h"
 #include "storage/station_store.h"
@@ -15,7 +16,8 @@ public:
     static constexpr int maxLimit = 500;
     static constexpr int maxOffset = 1000000;
 
-    RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream);
+    // `clicksPerMinute`: station clicks a minute from one client address (0: no limit); past it, 429.
+    RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream, int clicksPerMinute);
     void addTo(Router &router);
     // This node's address as clients reach it: stations stored with paths on this service
     // (the demo stations) are answered below it.
@@ -44,6 +46,7 @@ private:
     CountsCache m_countries;
     DirectoryUpstream *m_upstream;
     QString m_publicUrl;
+    RateLimiter m_clicks;
 };
 
 } // namespace halcyra::server

@@ -11,6 +11,14 @@
 
 namespace halcyra::server {
 
+// Per-client rates (a minute, 0 = no limit) and per-user quotas.
+struct Limits {
+    int feedbackPerMinute = 5;
+    int clicksPerMinute = 60;
+    int tokenChecksPerMinute = 60; // tokens not yet known, each one a round-trip to the identity provider
+    int maxUserStations = 1000;
+};
+
 struct ServerOptions {
     QString command;            // empty: serve; "import-stations": load a directory file
     QStringList commandArguments;
@@ -23,6 +31,7 @@ struct ServerOptions {
     QString demoDir;
     QUrl directoryUpstream;     // empty: local catalogue
     FrontSettings front;
+    Limits limits;
     int sqlThreads = 4;
     int statementTimeoutMs = 5000; // PostgreSQL: no statement (or lock wait) runs longer
 };

@@ -13,9 +13,10 @@ constexpr qsizetype maxTokenBytes = 8192;
 
 } // namespace
 
-Authenticator::Authenticator(IdentityClient &identities, SqlPool &sql)
+Authenticator::Authenticator(IdentityClient &identities, SqlPool &sql, int tokenChecksPerMinute)
     : m_identities(identities)
     , m_sql(sql)
+    , m_tokenChecks(QStringLiteral("sign-in checks"), tokenChecksPerMinute, qMax(1, tokenChecksPerMinute / 3))
 {
 }
 
@@ -34,7 +35,8 @@ QCoro::Task<Identity> Authenticator::requireIdentity(const ApiRequest &request)
         unauthorized(QStringLiteral("Sign-in required"));
     if (token.size() > maxTokenBytes)
         unauthorized(QStringLiteral("Token rejected"));
-    const std::optional<Identity> identity = co_await m_identities.identify(token);
+    const QHostAddress from = request.remote;
+    const std::optional<Identity> identity = co_await m_identities.identify(token, [this, from] { m_tokenChecks.take(from); });
     if (!identity)
         unauthorized(QStringLiteral("Token rejected"));
     co_return *identity;

@@ -2,6 +2,7 @@
 
 #include "auth/identity_client.h"
 #include "http/api_request.h"
+#include "http/rate_limiter.h"
 #include "storage/sql_pool.h"
 #include "storage/user_store.h"
 
@@ -11,7 +12,9 @@ namespace halcyra::server {
 // "session" query parameter for addresses that players open by themselves.
 class Authenticator {
 public:
-    Authenticator(IdentityClient &identities, SqlPool &sql);
+    // `tokenChecksPerMinute`: per client address, tokens not yet known that may be taken to the
+    // identity provider (0: no limit); past it, 429.
+    Authenticator(IdentityClient &identities, SqlPool &sql, int tokenChecksPerMinute = 0);
 
     static QByteArray tokenOf(const ApiRequest &request);
 
@@ -25,6 +28,7 @@ public:
 private:
     IdentityClient &m_identities;
     SqlPool &m_sql;
+    RateLimiter m_tokenChecks;
 };
 
 } // namespace halcyra::server

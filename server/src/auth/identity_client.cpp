@@ -43,7 +43,7 @@ IdentityClient::IdentityClient(QUrl issuer, QObject *parent)
 {
 }
 
-QCoro::Task<std::optional<Identity>> IdentityClient::identify(QByteArray token)
+QCoro::Task<std::optional<Identity>> IdentityClient::identify(QByteArray token, std::function<void()> beforeProviderLookup)
 {
     const QByteArray key = QCryptographicHash::hash(token, QCryptographicHash::Sha256);
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -56,6 +56,9 @@ QCoro::Task<std::optional<Identity>> IdentityClient::identify(QByteArray token)
         WaitForLookup wait{*running};
         co_return co_await wait;
     }
+    // Only a new round-trip to the provider is counted against the caller (it may throw).
+    if (beforeProviderLookup)
+        beforeProviderLookup();
     const auto lookup = std::make_shared<Lookup>();
     m_lookups.insert(key, lookup);
     try {

@@ -9,6 +9,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,7 +34,7 @@ public:
 
     // The identity for `token`, none when the provider rejects it.
     // Throws ApiError 503 when the provider cannot be asked.
-    QCoro::Task<std::optional<Identity>> identify(QByteArray token);
+    QCoro::Task<std::optional<Identity>> identify(QByteArray token, std::function<void()> beforeProviderLookup = {});
 
 private:
     struct CacheEntry {

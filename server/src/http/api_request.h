@@ -62,8 +62,16 @@ public:
     int status() const { return m_status; }
     const QString &code() const { return m_code; }
     const QString &message() const { return m_message; }
+    // Extra headers for the error reply, such as Retry-After.
+    ApiError &&withHeader(const QByteArray &name, const QByteArray &value) &&
+    {
+        m_headers.append(qMakePair(name, value));
+        return std::move(*this);
+    }
+    const QList<QPair<QByteArray, QByteArray>> &headers() const { return m_headers; }
 
 private:
+    QList<QPair<QByteArray, QByteArray>> m_headers;
     int m_status;
     QString m_code;
     QString m_message;

@@ -145,7 +145,9 @@ QCoro::Task<Reply> HttpFront::runHandler(const ApiRequest &request, const Handle
     try {
         co_return co_await (*handler)(request);
     } catch (const ApiError &error) {
-        co_return Reply::error(error.status(), error.code(), error.message());
+        Reply reply = Reply::error(error.status(), error.code(), error.message());
+        reply.headers.append(error.headers());
+        co_return reply;
     } catch (const DatabaseUnavailable &error) {
         std::fprintf(stderr, "halcyra-server: database unavailable: %s\n", error.what());
         co_return Reply::error(503, QStringLiteral("database_unavailable"),

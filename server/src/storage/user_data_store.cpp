@@ -50,14 +50,20 @@ UserDataStore::UserDataStore(QSqlDatabase &db)
 {
 }
 
-QList<MyStation> UserDataStore::myStations(const QString &userId)
+QList<MyStation> UserDataStore::myStations(const QString &userId, int limit, int offset)
 {
     QSqlQuery q = runSql(m_db, u"SELECT " + myStationColumns + u" FROM my_stations WHERE user_id = ? "
-                               u"ORDER BY created_at, stationuuid", {userId});
+                               u"ORDER BY created_at, stationuuid LIMIT ? OFFSET ?", {userId, limit, offset});
     QList<MyStation> result;
     while (q.next())
         result << readMyStation(q);
     return result;
+}
+
+qint64 UserDataStore::myStationCount(const QString &userId)
+{
+    QSqlQuery q = runSql(m_db, QStringLiteral("SELECT COUNT(*) FROM my_stations WHERE user_id = ?"), {userId});
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 std::optional<MyStation> UserDataStore::myStation(const QString &userId, const QString &stationuuid)

@@ -27,7 +27,9 @@ class UserDataStore {
 public:
     explicit UserDataStore(QSqlDatabase &db);
 
-    QList<MyStation> myStations(const QString &userId);
+    // The user's stations in the order they were added, a page of them.
+    QList<MyStation> myStations(const QString &userId, int limit, int offset);
+    qint64 myStationCount(const QString &userId);
     std::optional<MyStation> myStation(const QString &userId, const QString &stationuuid);
     // Inserts or replaces; gives the stored record with a fresh version.
     MyStation putMyStation(const QString &userId, MyStation station);
