@@ -1,0 +1,139 @@
+// Faults an operator meets, drilled against the real server on PostgreSQL: a query stuck behind a
+// lock, the database going away and coming back, its connections killed, nodes starting together.
+#include "postgres_cluster.h"
+#include "server_process.h"
+#include "test_http.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+class ServerFaultDrillsTest : public QObject {
+    Q_OBJECT
+
+private:
+    PostgresCluster m_postgres;
+    ServerProcess m_server;
+    int m_databases = 0;
+
+    QStringList arguments(const QString &database) const
+    {
+        return {QStringLiteral("--database"), m_postgres.url(database), QStringLiteral("--statement-timeout-ms"),
+                QStringLiteral("60000")};
+    }
+
+    // A connection of the test's own, as another client of the database would hold one.
+    QSqlDatabase adminConnection(const QString &name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        const QUrl url(m_postgres.url(QStringLiteral("drills")));
+        db.setDatabaseName(url.path().mid(1));
+        db.setUserName(url.userName());
+        db.setHostName(QUrlQuery(url).queryItemValue(QStringLiteral("host")));
+        return db;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_postgres.start(), qPrintable(m_postgres.error()));
+        QVERIFY(m_postgres.createDatabase(QStringLiteral("drills")));
+        QVERIFY(m_server.start(arguments(QStringLiteral("drills"))));
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY(m_server.stop());
+        m_postgres.stop();
+    }
+
+    // Queries run on worker threads: one stuck behind a lock holds neither other requests nor
+    // the event loop.
+    void requestsAreAnsweredWhileAQueryIsBlocked()
+    {
+        {
+            QSqlDatabase admin = adminConnection(QStringLiteral("locker"));
+            QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+            QVERIFY(admin.transaction());
+            QVERIFY(QSqlQuery(admin).exec(QStringLiteral("LOCK TABLE stations IN ACCESS EXCLUSIVE MODE")));
+
+            QNetworkAccessManager network;
+            std::unique_ptr<QNetworkReply> blocked(network.get(QNetworkRequest(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo")))));
+            // Activity is read outside the locking transaction, which would see one snapshot of it.
+            QSqlDatabase watcher = adminConnection(QStringLiteral("watcher"));
+            QVERIFY(watcher.open());
+            const auto waitingForTheLock = [&] {
+                QSqlQuery waiting(watcher);
+                return waiting.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = 'drills' "
+                                                   "AND wait_event_type = 'Lock'"))
+                    && waiting.next() && waiting.value(0).toInt() > 0;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(waitingForTheLock(), 20000);
+            QVERIFY(!blocked->isFinished());
+            QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/demo/lofi/favicon.svg"))).status, 200);
+            QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/register-oidc"))).status, 405); // routing, no database
+            QVERIFY(!blocked->isFinished());
+
+            QVERIFY(admin.rollback());
+            QTRY_VERIFY_WITH_TIMEOUT(blocked->isFinished(), 20000);
+            QCOMPARE(blocked->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            admin.close();
+            watcher.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QSqlDatabase::removeDatabase(QStringLiteral("watcher"));
+    }
+
+    void killedConnectionsAreOpenedAgain()
+    {
+        QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo"))).status, 200);
+        {
+            QSqlDatabase admin = adminConnection(QStringLiteral("killer"));
+            QVERIFY(admin.open());
+            QVERIFY(QSqlQuery(admin).exec(QStringLiteral(
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = 'drills' AND pid <> pg_backend_pid()")));
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+        QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo"))).status, 200);
+    }
+
+    void databaseAwayGives503ThenHealthy()
+    {
+        m_postgres.stop();
+        const HttpResult away = TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo")));
+        QCOMPARE(away.status, 503);
+        QCOMPARE(away.object()[QStringLiteral("error")].toString(), QStringLiteral("database_unavailable"));
+        QVERIFY2(m_postgres.restart(), qPrintable(m_postgres.error()));
+        QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo"))).status, 200,
+                                  20000);
+    }
+
+    void nodesStartingTogetherOnAnEmptyDatabaseBothServe()
+    {
+        const QString database = QStringLiteral("together");
+        QVERIFY(m_postgres.createDatabase(database));
+        ServerProcess first;
+        ServerProcess second;
+        QVERIFY(first.launch(arguments(database)));
+        QVERIFY(second.launch(arguments(database)));
+        QVERIFY2(first.waitUntilListening(), qPrintable(first.log()));
+        QVERIFY2(second.waitUntilListening(), qPrintable(second.log()));
+        for (ServerProcess *node : {&first, &second}) {
+            const HttpResult reply = TestHttp::get(node->url(QStringLiteral("/api/radio/stations/bytag/demo")));
+            QCOMPARE(reply.status, 200);
+            QVERIFY(!reply.array().isEmpty());
+        }
+        QVERIFY(first.stop());
+        QVERIFY(second.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerFaultDrillsTest)
+#include "server_fault_drills_test.moc"
