@@ -1,6 +1,7 @@
 // Pure parts of the server: ICY framing, route matching, log redaction.
 #include "demo/demo_stream_session.h"
 #include "demo/icy_framer.h"
+#include "directory/station_json_writer.h"
 #include "directory/station_record.h"
 #include "http/json_input.h"
 #include "http/rate_limiter.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -208,6 +210,38 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, expected);
         QCOMPARE(redactedQuery(QUrlQuery(query)), expected);
+    }
+
+    void stationJsonIsWhatQJsonWrites_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringLiteral("Smooth Jazz 24");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("quotes and backslashes") << QStringLiteral(R"(The "Best" \ FM\)");
+        QTest::newRow("short escapes") << QStringLiteral("a\bb\fc\nd\re\tf");
+        QTest::newRow("other control characters") << QString::fromUtf16(u"\u0001\u001f\u007f end");
+        QTest::newRow("non-ASCII") << QStringLiteral("Radio Köln Süd · 東京 · 🎷");
+        QTest::newRow("line separators") << QString::fromUtf16(u"a\u2028b\u2029c");
+        QTest::newRow("lone surrogates") << QString(QChar(0xd800)) + QStringLiteral("x") + QChar(0xdc00) + QChar(0xd83c);
+        QTest::newRow("slash and angle brackets") << QStringLiteral("</script> http://a/b");
+    }
+    void stationJsonIsWhatQJsonWrites()
+    {
+        QFETCH(QString, text);
+        StationRecord station{.stationuuid = QStringLiteral("id-") + text, .name = text, .url = QStringLiteral("http://a.example/s"),
+                              .urlResolved = text, .homepage = text, .favicon = text, .tags = text, .country = text,
+                              .countrycode = QStringLiteral("DE"), .language = text, .codec = QStringLiteral("MP3"),
+                              .bitrate = 128, .votes = 999999999999999, .clickcount = 0, .description = text};
+        StationRecord other = station;
+        other.stationuuid = QStringLiteral("other");
+        other.bitrate = 0;
+        for (const QList<StationRecord> &list : {QList<StationRecord>{}, QList<StationRecord>{station},
+                                                 QList<StationRecord>{station, other}}) {
+            QJsonArray array;
+            for (const StationRecord &s : list)
+                array.append(s.toJson());
+            QCOMPARE(stationArrayJson(list), QJsonDocument(array).toJson(QJsonDocument::Compact));
+        }
     }
 
     void rateLimiterRefillsAtItsRate()

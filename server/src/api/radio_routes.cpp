@@ -1,5 +1,6 @@
 #include "api/radio_routes.h"
 
+#include "directory/station_json_writer.h"
 #include "http/json_input.h"
 
 namespace halcyra::server {
@@ -25,12 +26,19 @@ QUrlQuery pageQuery(const Page &page)
     return query;
 }
 
-Reply stationList(const QList<StationRecord> &stations, const QString &publicUrl)
+// Made on the database worker that read the stations, so the event loop only sends bytes.
+QByteArray stationList(const QList<StationRecord> &stations, const QString &publicUrl)
 {
-    QJsonArray array;
+    QList<StationRecord> answered;
+    answered.reserve(stations.size());
     for (const StationRecord &station : stations)
-        array.append(station.withAddressesBelow(publicUrl).toJson());
-    return Reply::json(array);
+        answered << station.withAddressesBelow(publicUrl);
+    return stationArrayJson(answered);
+}
+
+Reply jsonBody(QByteArray body)
+{
+    return Reply{.status = 200, .contentType = "application/json", .body = std::move(body), .headers = {}, .stream = {}};
 }
 
 Reply countList(const QList<NamedCount> &counts)
@@ -77,8 +85,10 @@ QCoro::Task<Reply> RadioRoutes::byTag(const ApiRequest &request)
     const QString tag = request.param(QStringLiteral("tag"));
     if (m_upstream)
         co_return co_await m_upstream->stations(u"/stations/bytag/" + encoded(tag), pageQuery(page));
-    const auto work = [tag, page](Database &db) { return StationStore(db.handle()).byTag(tag, page.limit, page.offset); };
-    co_return stationList(co_await m_sql.run(work), m_publicUrl);
+    const auto work = [tag, page, base = m_publicUrl](Database &db) {
+        return stationList(StationStore(db.handle()).byTag(tag, page.limit, page.offset), base);
+    };
+    co_return jsonBody(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> RadioRoutes::byCountry(const ApiRequest &request)
@@ -87,8 +97,10 @@ QCoro::Task<Reply> RadioRoutes::byCountry(const ApiRequest &request)
     const QString country = request.param(QStringLiteral("country"));
     if (m_upstream)
         co_return co_await m_upstream->stations(u"/stations/bycountry/" + encoded(country), pageQuery(page));
-    const auto work = [country, page](Database &db) { return StationStore(db.handle()).byCountry(country, page.limit, page.offset); };
-    co_return stationList(co_await m_sql.run(work), m_publicUrl);
+    const auto work = [country, page, base = m_publicUrl](Database &db) {
+        return stationList(StationStore(db.handle()).byCountry(country, page.limit, page.offset), base);
+    };
+    co_return jsonBody(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> RadioRoutes::tags(const ApiRequest &)
@@ -115,11 +127,11 @@ QCoro::Task<Reply> RadioRoutes::top(const ApiRequest &request, bool byClicks)
         const QString path = (byClicks ? u"/stations/topclick/" : u"/stations/topvote/") + QString::number(count);
         co_return co_await m_upstream->stations(path, {});
     }
-    const auto work = [byClicks, count](Database &db) {
+    const auto work = [byClicks, count, base = m_publicUrl](Database &db) {
         StationStore stations(db.handle());
-        return byClicks ? stations.topByClicks(count) : stations.topByVotes(count);
+        return stationList(byClicks ? stations.topByClicks(count) : stations.topByVotes(count), base);
     };
-    co_return stationList(co_await m_sql.run(work), m_publicUrl);
+    co_return jsonBody(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> RadioRoutes::search(const ApiRequest &request)
@@ -134,8 +146,10 @@ QCoro::Task<Reply> RadioRoutes::search(const ApiRequest &request)
             query.addQueryItem(QStringLiteral("name"), text.trimmed());
         co_return co_await m_upstream->stations(QStringLiteral("/stations/search"), query);
     }
-    const auto work = [text, page](Database &db) { return StationStore(db.handle()).search(text, page.limit, page.offset); };
-    co_return stationList(co_await m_sql.run(work), m_publicUrl);
+    const auto work = [text, page, base = m_publicUrl](Database &db) {
+        return stationList(StationStore(db.handle()).search(text, page.limit, page.offset), base);
+    };
+    co_return jsonBody(co_await m_sql.run(work));
 }
 
 QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
@@ -144,11 +158,16 @@ QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
     const QString id = request.param(QStringLiteral("id"));
     if (m_upstream)
         co_return co_await m_upstream->similar(id, page.limit, page.offset);
-    const auto work = [id, page](Database &db) { return StationStore(db.handle()).similar(id, page.limit, page.offset); };
-    const auto stations = co_await m_sql.run(work);
-    if (!stations)
+    const auto work = [id, page, base = m_publicUrl](Database &db) -> std::optional<QByteArray> {
+        const auto stations = StationStore(db.handle()).similar(id, page.limit, page.offset);
+        if (!stations)
+            return std::nullopt;
+        return stationList(*stations, base);
+    };
+    const std::optional<QByteArray> body = co_await m_sql.run(work);
+    if (!body)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
-    co_return stationList(*stations, m_publicUrl);
+    co_return jsonBody(*body);
 }
 
 QCoro::Task<Reply> RadioRoutes::click(const ApiRequest &request)
