@@ -6,6 +6,7 @@
 #include "test_http.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -280,6 +281,44 @@ private Q_SLOTS:
         QCOMPARE(ids(QStringLiteral("/api/my-stations?limit=1&offset=1")), QStringList{QStringLiteral("second")});
         QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations?limit=-1")), "token-alice").status, 400);
         QVERIFY(server.stop());
+    }
+
+    // A provider shared by several applications: a token it issued to another of its clients is
+    // not a sign-in to this service.
+    void tokensOfOtherClientsAreRefused()
+    {
+        m_idp.addToken(QStringLiteral("token-of-another-app"), {QStringLiteral("sub-alice"), QStringLiteral("alice"),
+                                                                QStringLiteral("another-app")});
+        const auto startChecking = [&](ServerProcess &server, const QByteArray &secret) {
+            QFile file(server.scratchDir() + QStringLiteral("/introspection-secret"));
+            if (!file.open(QIODevice::WriteOnly) || file.write(secret + '\n') < 0)
+                return false;
+            file.close();
+            return server.start(sqliteArguments(server)
+                                + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--accepted-client-id"),
+                                              QStringLiteral("halcyra-app"), QStringLiteral("--introspection-client-id"),
+                                              QString::fromLatin1(FakeIdentityProvider::introspectionClient),
+                                              QStringLiteral("--introspection-secret-file"), file.fileName()});
+        };
+        ServerProcess server;
+        QVERIFY(startChecking(server, FakeIdentityProvider::introspectionSecret));
+        const QUrl stations = server.url(QStringLiteral("/api/my-stations"));
+        QCOMPARE(TestHttp::get(stations, "token-alice").status, 200);
+        QCOMPARE(TestHttp::get(stations, "token-of-another-app").status, 401);
+        QCOMPARE(TestHttp::get(stations, "token-nobody-issued").status, 401);
+        QVERIFY(!server.log().contains(QStringLiteral("introspection-secret")));
+        QVERIFY(server.stop());
+
+        ServerProcess misconfigured; // the provider does not know the service's credentials
+        QVERIFY(startChecking(misconfigured, "wrong-secret"));
+        const HttpResult refused = TestHttp::get(misconfigured.url(QStringLiteral("/api/my-stations")), "token-alice");
+        QCOMPARE(refused.status, 503);
+        QCOMPARE(refused.object()[QStringLiteral("error")].toString(), QStringLiteral("identity_provider_unavailable"));
+        QVERIFY(misconfigured.stop());
+
+        ServerProcess incomplete; // taking only the app's tokens needs the service's own credentials
+        QVERIFY(!incomplete.start(sqliteArguments(incomplete) + QStringList{QStringLiteral("--accepted-client-id"),
+                                                                            QStringLiteral("halcyra-app")}));
     }
 };
 

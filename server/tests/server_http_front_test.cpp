@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -121,9 +122,19 @@ private Q_SLOTS:
 
     void concurrentChecksOfOneTokenAreMerged()
     {
+        // Erin keeps a station, saved with another of her tokens; every merged check must give
+        // her identity to its request, not only the first.
+        m_backends.idp().addToken(QStringLiteral("token-erin-phone"), {QStringLiteral("sub-erin"), QStringLiteral("erin")});
         m_backends.idp().addToken(QStringLiteral("token-erin"), {QStringLiteral("sub-erin"), QStringLiteral("erin")});
         ServerProcess &server = m_backends.server(QStringLiteral("sqlite"));
+        const QJsonObject station{{QStringLiteral("name"), QStringLiteral("Erin FM")},
+                                  {QStringLiteral("url"), QStringLiteral("https://radio.example/erin")}};
+        QCOMPARE(TestHttp::sendJson("PUT", server.url(QStringLiteral("/api/my-stations/erin-fm")), station, "token-erin-phone").status,
+                 201);
         const int before = m_backends.idp().userinfoCalls();
+        // A slow provider: every request arrives while the first check is still out.
+        m_backends.idp().setUserinfoDelayMs(500);
+        const auto fast = qScopeGuard([&] { m_backends.idp().setUserinfoDelayMs(0); });
         QNetworkAccessManager network;
         std::vector<std::unique_ptr<QNetworkReply>> replies;
         for (int i = 0; i < 5; ++i) {
@@ -134,6 +145,9 @@ private Q_SLOTS:
         for (auto &reply : replies) {
             QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
             QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            const QJsonArray stations = QJsonDocument::fromJson(reply->readAll()).array();
+            QCOMPARE(stations.size(), 1);
+            QCOMPARE(stations.first()[QStringLiteral("stationuuid")].toString(), QStringLiteral("erin-fm"));
         }
         QCOMPARE(m_backends.idp().userinfoCalls() - before, 1);
     }

@@ -24,7 +24,7 @@ ServerApp::ServerApp(const ServerOptions &options)
     : m_options(options)
     , m_sql(options.databaseUrl, options.sqlThreads, options.statementTimeoutMs)
     , m_demo(DemoLibrary::load(options.demoDir))
-    , m_identities(options.idpUrl)
+    , m_identities(options.idpUrl, options.audience)
     , m_auth(m_identities, m_sql, options.limits.tokenChecksPerMinute)
     , m_upstream(makeUpstream(options.directoryUpstream))
     , m_radioRoutes(m_sql, m_upstream.get(), options.limits.clicksPerMinute)
@@ -55,6 +55,9 @@ bool ServerApp::start()
     const QString localUrl = QStringLiteral("http://") + hostForUrl(m_options.listenAddress) + u':' + QString::number(port);
     m_radioRoutes.setPublicUrl(m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl);
     seedDemoStations();
+    if (m_options.audience.acceptedClientId.isEmpty())
+        std::fprintf(stderr, "halcyra-server: tokens issued to any client of the identity provider are taken; "
+                             "set --accepted-client-id for a shared provider\n");
     std::printf("halcyra-server listening on %s\n", qPrintable(localUrl));
     std::fflush(stdout);
     return true;

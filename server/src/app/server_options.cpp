@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -82,6 +83,19 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments)
                                       QStringLiteral("url"));
     const QCommandLineOption idp(QStringLiteral("idp"), QStringLiteral("OpenID Connect provider (issuer) address."),
                                  QStringLiteral("url"), QStringLiteral(HALCYRA_DEFAULT_IDP_URL));
+    const QCommandLineOption acceptedClient(
+        QStringLiteral("accepted-client-id"),
+        QStringLiteral("Take only tokens the identity provider issued to this OAuth client (the app's); checked "
+                       "through token introspection, which needs the two options below."),
+        QStringLiteral("id"));
+    const QCommandLineOption introspectionClient(QStringLiteral("introspection-client-id"),
+                                                 QStringLiteral("This service's own client id at the identity provider."),
+                                                 QStringLiteral("id"));
+    const QCommandLineOption introspectionSecretFile(
+        QStringLiteral("introspection-secret-file"),
+        QStringLiteral("File holding this service's client secret at the identity provider (not on the command line, "
+                       "where other users of the machine could read it)."),
+        QStringLiteral("path"));
     const QCommandLineOption publicUrl(QStringLiteral("public-url"),
                                        QStringLiteral("Address clients reach this server at (for demo stations)."),
                                        QStringLiteral("url"));
@@ -95,7 +109,8 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments)
     for (const NumberOption &number : numbers)
         numberFlags << QCommandLineOption(QString::fromLatin1(number.name), QString::fromLatin1(number.help),
                                           QStringLiteral("n"));
-    parser.addOptions({listen, dataDir, database, idp, publicUrl, demoDir, upstream});
+    parser.addOptions({listen, dataDir, database, idp, acceptedClient, introspectionClient, introspectionSecretFile,
+                       publicUrl, demoDir, upstream});
     parser.addOptions(numberFlags);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import-stations FILE.json"));
     parser.process(arguments);
@@ -132,6 +147,18 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments)
     options.databaseUrl = parser.isSet(database) ? parser.value(database)
                                                  : QStringLiteral("sqlite:") + options.dataDir + QStringLiteral("/halcyra.sqlite");
     options.idpUrl = QUrl(parser.value(idp), QUrl::StrictMode);
+    options.audience.acceptedClientId = parser.value(acceptedClient);
+    if (!options.audience.acceptedClientId.isEmpty()) {
+        options.audience.introspectionClientId = parser.value(introspectionClient);
+        QFile secret(parser.value(introspectionSecretFile));
+        if (secret.open(QIODevice::ReadOnly))
+            options.audience.introspectionSecret = QString::fromUtf8(secret.read(4096)).trimmed();
+        if (options.audience.introspectionClientId.isEmpty() || options.audience.introspectionSecret.isEmpty()) {
+            std::fprintf(stderr, "--accepted-client-id needs --introspection-client-id and a readable, non-empty "
+                                 "--introspection-secret-file\n");
+            return std::nullopt;
+        }
+    }
     options.publicUrl = parser.value(publicUrl);
     while (options.publicUrl.endsWith(u'/'))
         options.publicUrl.chop(1);

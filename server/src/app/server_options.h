@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/identity_client.h"
 #include "http/front_settings.h"
 
 #include <QHostAddress>
@@ -27,6 +28,7 @@ struct ServerOptions {
     QString dataDir;
     QString databaseUrl;        // default: sqlite under dataDir
     QUrl idpUrl;
+    AudienceCheck audience;
     QString publicUrl;          // empty: http://<listen address>
     QString demoDir;
     QUrl directoryUpstream;     // empty: local catalogue

@@ -37,9 +37,10 @@ struct ReplyDeleter {
 
 } // namespace
 
-IdentityClient::IdentityClient(QUrl issuer, QObject *parent)
+IdentityClient::IdentityClient(QUrl issuer, AudienceCheck audience, QObject *parent)
     : QObject(parent)
     , m_issuer(std::move(issuer))
+    , m_audience(std::move(audience))
 {
 }
 
@@ -73,7 +74,9 @@ QCoro::Task<std::optional<Identity>> IdentityClient::identify(QByteArray token, 
         QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     if (lookup->error)
         std::rethrow_exception(lookup->error);
-    co_return lookup->identity;
+    // A copy: co_return would move the answer out of the lookup before the waiters read it.
+    const std::optional<Identity> identity = lookup->identity;
+    co_return identity;
 }
 
 void IdentityClient::makeRoom(QHash<QByteArray, CacheEntry> &cache, qsizetype limit, const QDateTime &now)
@@ -100,10 +103,14 @@ void IdentityClient::remember(const QByteArray &key, const std::optional<Identit
     cache.insert(key, CacheEntry{.identity = identity, .expires = now.addSecs(cacheSeconds)});
 }
 
-QCoro::Task<QUrl> IdentityClient::userinfoEndpoint()
+QCoro::Task<IdentityClient::Endpoints> IdentityClient::endpoints()
 {
-    if (m_userinfo.isValid())
-        co_return m_userinfo;
+    if (m_endpoints) {
+        // A named copy: QCoro 0.8's Task moves from any non-const lvalue given to co_return,
+        // which would empty the cache.
+        Endpoints cached = *m_endpoints;
+        co_return cached;
+    }
     if (!m_issuer.isValid() || m_issuer.isEmpty())
         unavailable(QStringLiteral("no identity provider configured"));
     QUrl discovery = m_issuer;
@@ -113,17 +120,65 @@ QCoro::Task<QUrl> IdentityClient::userinfoEndpoint()
     if (reply->error() != QNetworkReply::NoError)
         unavailable(QStringLiteral("discovery failed"));
     const QJsonObject document = QJsonDocument::fromJson(reply->read(maxReplyBytes)).object();
-    const QUrl endpoint(document.value(QStringLiteral("userinfo_endpoint")).toString(), QUrl::StrictMode);
-    if (!endpoint.isValid() || (endpoint.scheme() != u"http" && endpoint.scheme() != u"https"))
+    const auto webAddress = [&](const QString &key) {
+        const QUrl endpoint(document.value(key).toString(), QUrl::StrictMode);
+        return endpoint.isValid() && (endpoint.scheme() == u"http" || endpoint.scheme() == u"https") ? endpoint : QUrl();
+    };
+    Endpoints found{.userinfo = webAddress(QStringLiteral("userinfo_endpoint")),
+                    .introspection = webAddress(QStringLiteral("introspection_endpoint"))};
+    if (!found.userinfo.isValid())
         unavailable(QStringLiteral("discovery document has no usable userinfo_endpoint"));
-    m_userinfo = endpoint;
-    co_return m_userinfo;
+    if (!m_audience.acceptedClientId.isEmpty() && !found.introspection.isValid())
+        unavailable(QStringLiteral("discovery document has no usable introspection_endpoint"));
+    m_endpoints = found;
+    co_return found;
+}
+
+QCoro::Task<std::optional<QString>> IdentityClient::introspect(const QUrl &endpoint, const QByteArray &token)
+{
+    QNetworkRequest request = jsonRequest(endpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    // Client authentication of RFC 6749 section 2.3.1: both parts form-encoded, then Basic.
+    const QByteArray credentials = QUrl::toPercentEncoding(m_audience.introspectionClientId) + ':'
+        + QUrl::toPercentEncoding(m_audience.introspectionSecret);
+    request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
+    const QByteArray form = "token=" + QUrl::toPercentEncoding(QString::fromLatin1(token)) + "&token_type_hint=access_token";
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.post(request, form));
+    // A kept-alive connection the provider closed meanwhile fails a POST, which Qt does not send
+    // again by itself; asking again is safe, introspection changes nothing.
+    if (reply->error() == QNetworkReply::RemoteHostClosedError)
+        reply.reset(co_await m_network.post(request, form));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 401 || status == 403)
+        unavailable(QStringLiteral("token introspection refused this service's credentials"));
+    if (status == 0)
+        unavailable(QStringLiteral("token introspection failed: ") + reply->errorString());
+    if (reply->error() != QNetworkReply::NoError || status != 200)
+        unavailable(QStringLiteral("token introspection answered %1").arg(status));
+    const QJsonObject answer = QJsonDocument::fromJson(reply->read(maxReplyBytes)).object();
+    if (answer.value(QStringLiteral("active")).toBool() != true)
+        co_return std::nullopt;
+    const QString accepted = m_audience.acceptedClientId;
+    bool ours = answer.value(QStringLiteral("client_id")).toString() == accepted;
+    const QJsonValue audience = answer.value(QStringLiteral("aud"));
+    ours = ours || audience.toString() == accepted;
+    for (const QJsonValue &entry : audience.toArray())
+        ours = ours || entry.toString() == accepted;
+    if (!ours)
+        co_return std::nullopt;
+    co_return answer.value(QStringLiteral("sub")).toString();
 }
 
 QCoro::Task<std::optional<Identity>> IdentityClient::askProvider(const QByteArray &token)
 {
-    const QUrl endpoint = co_await userinfoEndpoint();
-    QNetworkRequest request = jsonRequest(endpoint);
+    const Endpoints found = co_await endpoints();
+    std::optional<QString> introspectedSubject;
+    if (!m_audience.acceptedClientId.isEmpty()) {
+        introspectedSubject = co_await introspect(found.introspection, token);
+        if (!introspectedSubject)
+            co_return std::nullopt;
+    }
+    QNetworkRequest request = jsonRequest(found.userinfo);
     request.setRawHeader("Authorization", "Bearer " + token);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.get(request));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -135,6 +190,9 @@ QCoro::Task<std::optional<Identity>> IdentityClient::askProvider(const QByteArra
     const QString subject = info.value(QStringLiteral("sub")).toString();
     if (subject.isEmpty() || subject.size() > 255)
         unavailable(QStringLiteral("userinfo without subject"));
+    // Introspection may leave out the subject; when it names one, it must be the same user.
+    if (introspectedSubject && !introspectedSubject->isEmpty() && *introspectedSubject != subject)
+        co_return std::nullopt;
     co_return Identity{.subject = subject,
                        .preferredUsername = info.value(QStringLiteral("preferred_username")).toString().left(255)};
 }

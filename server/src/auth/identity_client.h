@@ -16,6 +16,15 @@
 
 namespace halcyra::server {
 
+// Which OAuth client's tokens the service takes: the app's. A token the provider issued to another
+// of its clients is refused. Checked through the provider's token introspection (RFC 7662), for
+// which the service signs in as a client of its own.
+struct AudienceCheck {
+    QString acceptedClientId; // empty: no check, tokens of any client of the provider are taken
+    QString introspectionClientId;
+    QString introspectionSecret;
+};
+
 struct Identity {
     QString subject;
     QString preferredUsername; // empty when the provider gave none
@@ -30,7 +39,7 @@ public:
     static constexpr qsizetype maxCacheEntries = 1000;  // accepted tokens
     static constexpr qsizetype maxRejectedEntries = 1000; // rejected ones, kept apart: they never push out the good
 
-    explicit IdentityClient(QUrl issuer, QObject *parent = nullptr);
+    explicit IdentityClient(QUrl issuer, AudienceCheck audience = {}, QObject *parent = nullptr);
 
     // The identity for `token`, none when the provider rejects it.
     // Throws ApiError 503 when the provider cannot be asked.
@@ -61,13 +70,20 @@ private:
         }
     };
 
-    QCoro::Task<QUrl> userinfoEndpoint();
+    struct Endpoints {
+        QUrl userinfo;
+        QUrl introspection; // invalid when the provider offers none
+    };
+    QCoro::Task<Endpoints> endpoints();
     QCoro::Task<std::optional<Identity>> askProvider(const QByteArray &token);
+    // The token's subject when it is active and was issued to the accepted client; none otherwise.
+    QCoro::Task<std::optional<QString>> introspect(const QUrl &endpoint, const QByteArray &token);
     void remember(const QByteArray &key, const std::optional<Identity> &identity);
     static void makeRoom(QHash<QByteArray, CacheEntry> &cache, qsizetype limit, const QDateTime &now);
 
     QUrl m_issuer;
-    QUrl m_userinfo;
+    AudienceCheck m_audience;
+    std::optional<Endpoints> m_endpoints;
     QNetworkAccessManager m_network;
     QHash<QByteArray, CacheEntry> m_cache;    // accepted; keyed by the token's SHA-256, never the token itself
     QHash<QByteArray, CacheEntry> m_rejected; // rejected, same keys
