@@ -2,6 +2,8 @@
 
 #include "storage/station_store.h"
 
+#include <QDir>
+
 #include <cstdio>
 
 namespace halcyra::server {
@@ -16,6 +18,16 @@ std::unique_ptr<DirectoryUpstream> makeUpstream(const QUrl &url)
 QString hostForUrl(const QHostAddress &address)
 {
     return address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+}
+
+// The data folder and its parts; gives the folder. Throws StorageError when it cannot be made.
+QString prepareDataDir(const ServerOptions &options)
+{
+    for (const QString &dir : QStringList{options.dataDir, options.dataDir + QStringLiteral("/recordings"), options.front.uploadDir}) {
+        if (!QDir().mkpath(dir))
+            throw StorageError("cannot create " + dir.toStdString());
+    }
+    return options.dataDir;
 }
 
 } // namespace
@@ -33,6 +45,10 @@ ServerApp::ServerApp(const ServerOptions &options)
     , m_feedbackRoutes(m_auth, m_sql)
     , m_nowPlayingRoutes(m_auth, m_sql)
     , m_demoRoutes(m_demo)
+    , m_recordingsRoutes(m_auth, m_sql,
+                         RecordingsSettings{.root = options.dataDir + QStringLiteral("/recordings"),
+                                            .maxUploadBytes = options.maxRecordingBytes},
+                         UrlSigner::fromSetting(options.signingSecret, prepareDataDir(options)))
     , m_front(m_router, options.front)
 {
     Database(options.databaseUrl, options.statementTimeoutMs).migrate();
@@ -42,6 +58,7 @@ ServerApp::ServerApp(const ServerOptions &options)
     m_feedbackRoutes.addTo(m_router);
     m_nowPlayingRoutes.addTo(m_router);
     m_demoRoutes.addTo(m_router);
+    m_recordingsRoutes.addTo(m_router);
 }
 
 bool ServerApp::start()
@@ -53,7 +70,9 @@ bool ServerApp::start()
         return false;
     }
     const QString localUrl = QStringLiteral("http://") + hostForUrl(m_options.listenAddress) + u':' + QString::number(port);
-    seedDemoStations(m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl);
+    const QString publicUrl = m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl;
+    seedDemoStations(publicUrl);
+    m_recordingsRoutes.setPublicUrl(publicUrl);
     std::printf("halcyra-server listening on %s\n", qPrintable(localUrl));
     std::fflush(stdout);
     return true;

@@ -6,6 +6,7 @@
 #include "api/my_stations_routes.h"
 #include "api/now_playing_routes.h"
 #include "api/radio_routes.h"
+#include "api/recordings_routes.h"
 #include "app/server_options.h"
 #include "auth/authenticator.h"
 #include "demo/demo_library.h"
@@ -41,6 +42,7 @@ private:
     FeedbackRoutes m_feedbackRoutes;
     NowPlayingRoutes m_nowPlayingRoutes;
     DemoRoutes m_demoRoutes;
+    RecordingsRoutes m_recordingsRoutes;
     Router m_router;
     HttpFront m_front;
 };

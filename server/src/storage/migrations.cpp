@@ -61,6 +61,17 @@ const QList<Migration> &migrations()
                          "INSERT INTO station_search (rowid, search_text) VALUES (new.rowid, new.search_text); END")},
          {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
           QStringLiteral("CREATE INDEX stations_search_trgm ON stations USING gin (search_text gin_trgm_ops)")}},
+        {4,
+         QStringLiteral("recordings"),
+         {QStringLiteral("CREATE TABLE recordings (user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                         "id TEXT NOT NULL, station_name TEXT NOT NULL, stationuuid TEXT NOT NULL, "
+                         "track_title TEXT NOT NULL, description TEXT NOT NULL, tags TEXT NOT NULL, "
+                         "codec TEXT NOT NULL, stream_content_type TEXT NOT NULL, bitrate BIGINT NOT NULL, "
+                         "started_at TEXT NOT NULL, ended_at TEXT, file_size BIGINT NOT NULL, "
+                         "content_type TEXT NOT NULL, file_version TEXT NOT NULL, created_at TEXT NOT NULL, "
+                         "PRIMARY KEY (user_id, id))")},
+         {},
+         {}},
     };
     return all;
 }
