@@ -49,6 +49,10 @@ ServerApp::ServerApp(const ServerOptions &options)
                          RecordingsSettings{.root = options.dataDir + QStringLiteral("/recordings"),
                                             .maxUploadBytes = options.maxRecordingBytes},
                          UrlSigner::fromSetting(options.signingSecret, prepareDataDir(options)))
+    , m_fetcher(AddressPolicy{.allowLoopback = options.allowLoopbackFetch})
+    , m_podcasts(m_sql, m_fetcher)
+    , m_podcastIndex(options.podcastIndexFile, options.podcastIndexUrl, m_fetcher)
+    , m_podcastsRoutes(m_auth, m_sql, m_podcasts, m_podcastIndex)
     , m_front(m_router, options.front)
 {
     Database(options.databaseUrl, options.statementTimeoutMs).migrate();
@@ -59,6 +63,7 @@ ServerApp::ServerApp(const ServerOptions &options)
     m_nowPlayingRoutes.addTo(m_router);
     m_demoRoutes.addTo(m_router);
     m_recordingsRoutes.addTo(m_router);
+    m_podcastsRoutes.addTo(m_router);
 }
 
 bool ServerApp::start()
@@ -73,6 +78,7 @@ bool ServerApp::start()
     const QString publicUrl = m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl;
     seedDemoStations(publicUrl);
     m_recordingsRoutes.setPublicUrl(publicUrl);
+    m_podcasts.startRefreshing(m_options.podcastRefreshMinutes);
     std::printf("halcyra-server listening on %s\n", qPrintable(localUrl));
     std::fflush(stdout);
     return true;

@@ -5,6 +5,7 @@
 #include "api/feedback_routes.h"
 #include "api/my_stations_routes.h"
 #include "api/now_playing_routes.h"
+#include "api/podcasts_routes.h"
 #include "api/radio_routes.h"
 #include "api/recordings_routes.h"
 #include "app/server_options.h"
@@ -43,6 +44,10 @@ private:
     NowPlayingRoutes m_nowPlayingRoutes;
     DemoRoutes m_demoRoutes;
     RecordingsRoutes m_recordingsRoutes;
+    GuardedFetcher m_fetcher;
+    PodcastCatalogue m_podcasts;
+    PodcastIndex m_podcastIndex;
+    PodcastsRoutes m_podcastsRoutes;
     Router m_router;
     HttpFront m_front;
 };
