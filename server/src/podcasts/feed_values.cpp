@@ -72,7 +72,7 @@ QString rfc822(const QString &text)
     const std::optional<int> offset = match.captured(7).isEmpty() ? std::optional<int>(0) : zoneOffsetSeconds(match.captured(7));
     if (month == 0 || !date.isValid() || !time.isValid() || !offset)
         return {};
-    return QDateTime(date, time, QTimeZone::utc()).addSecs(-*offset).toString(Qt::ISODate);
+    return QDateTime(date, time, Qt::UTC).addSecs(-*offset).toString(Qt::ISODate);
 }
 
 } // namespace
