@@ -78,7 +78,8 @@ QCoro::Task<Reply> PodcastsRoutes::unsubscribe(const ApiRequest &request)
 QCoro::Task<Reply> PodcastsRoutes::progress(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
-    const ShowRecord show = co_await knownShow(request.param(QStringLiteral("show_id")));
+    const QString showId = request.param(QStringLiteral("show_id"));
+    const ShowRecord show = co_await knownShow(showId);
     const auto work = [userId = user.id, id = show.showId](Database &db) { return PodcastStore(db.handle()).progress(userId, id); };
     const QList<QJsonObject> entries = co_await m_sql.run(work);
     QJsonArray array;

@@ -65,7 +65,8 @@ QCoro::Task<Reply> PodcastsRoutes::episodes(const ApiRequest &request)
 {
     const int limit = json::queryInteger(request, QStringLiteral("limit"), 50, 0, 500);
     const int offset = json::queryInteger(request, QStringLiteral("offset"), 0, 0, 1000000);
-    const ShowRecord show = co_await knownShow(request.param(QStringLiteral("show_id")));
+    const QString showId = request.param(QStringLiteral("show_id"));
+    const ShowRecord show = co_await knownShow(showId);
     const auto work = [id = show.showId, limit, offset](Database &db) { return PodcastStore(db.handle()).episodes(id, limit, offset); };
     const QList<QJsonObject> found = co_await m_sql.run(work);
     QJsonArray array;
@@ -108,7 +109,8 @@ QCoro::Task<Reply> PodcastsRoutes::addFeed(const ApiRequest &request)
     const QString source = json::optionalString(body, QStringLiteral("source"), 20);
     if (!source.isEmpty() && source != u"user" && source != u"index")
         throw ApiError(422, QStringLiteral("invalid_field"), QStringLiteral("\"source\" must be \"user\" or \"index\""));
-    const ShowRecord show = co_await m_catalogue.addFeed(feedUrl, source.isEmpty() ? QStringLiteral("user") : source);
+    const QString storedSource = source.isEmpty() ? QStringLiteral("user") : source;
+    const ShowRecord show = co_await m_catalogue.addFeed(feedUrl, storedSource);
     // Adding a show is asking for it: the adder is subscribed.
     const auto subscribe = [userId = user.id, id = show.showId](Database &db) { PodcastStore(db.handle()).subscribe(userId, id); };
     co_await m_sql.run(subscribe);

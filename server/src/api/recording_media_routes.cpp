@@ -112,7 +112,8 @@ QCoro::Task<Reply> RecordingsRoutes::audio(const ApiRequest &request)
 QCoro::Task<Reply> RecordingsRoutes::signedUrl(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
-    const Recording recording = co_await ownRecording(user.id, checkedRecordingId(request.param(QStringLiteral("id"))));
+    const QString id = checkedRecordingId(request.param(QStringLiteral("id")));
+    const Recording recording = co_await ownRecording(user.id, id);
     const qint64 expires = nowUnix() + UrlSigner::lifetimeSeconds;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("user"), user.id);
@@ -153,10 +154,11 @@ QCoro::Task<Reply> RecordingsRoutes::crop(const ApiRequest &request)
     if (!output.open())
         throw ApiError(500, QStringLiteral("internal_error"), QStringLiteral("Cannot store the recording"));
     output.close();
-    const bool cut = co_await m_tools.cut(path, output.fileName(), *probe, start, end);
+    const QString outputPath = output.fileName();
+    const bool cut = co_await m_tools.cut(path, outputPath, *probe, start, end);
     std::optional<AudioTools::Probe> result;
     if (cut)
-        result = co_await m_tools.probe(output.fileName());
+        result = co_await m_tools.probe(outputPath);
     if (!result)
         throw ApiError(500, QStringLiteral("crop_failed"), QStringLiteral("The recording could not be cut"));
     const RecordingTime newStart = (startedAt ? *startedAt : RecordingTime{}).plusMs(std::llround(start * 1000));
@@ -184,7 +186,8 @@ QCoro::Task<Reply> RecordingsRoutes::waveform(const ApiRequest &request)
     const auto readCache = [cachePath, version = recording.fileVersion] { return readPeaks(cachePath, version); };
     std::optional<QVector<float>> peaks = co_await offThread(readCache);
     if (!peaks) {
-        peaks = co_await m_tools.peaks(m_files.audioPath(user.id, id));
+        const QString audioPath = m_files.audioPath(user.id, id);
+        peaks = co_await m_tools.peaks(audioPath);
         if (!peaks)
             throw ApiError(422, QStringLiteral("unreadable_audio"), QStringLiteral("The recording's audio cannot be read"));
         const auto writeCache = [cachePath, version = recording.fileVersion, fine = *peaks] {

@@ -94,7 +94,8 @@ QCoro::Task<Reply> RecordingsRoutes::list(const ApiRequest &request)
 QCoro::Task<Reply> RecordingsRoutes::get(const ApiRequest &request)
 {
     const UserRecord user = co_await m_auth.requireUser(request);
-    const Recording recording = co_await ownRecording(user.id, checkedRecordingId(request.param(QStringLiteral("id"))));
+    const QString id = checkedRecordingId(request.param(QStringLiteral("id")));
+    const Recording recording = co_await ownRecording(user.id, id);
     co_return Reply::json(recording.toJson());
 }
 

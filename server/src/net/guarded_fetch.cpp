@@ -1,11 +1,11 @@
 #include "net/guarded_fetch.h"
 
-#include <qcoronetworkreply.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostInfo>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <coroutine>
 #include <memory>
@@ -31,6 +31,32 @@ struct HostLookup {
         });
     }
     QHostInfo await_resume() const { return info; }
+};
+
+// co_await of a reply's end; past `timeoutMs` the reply is aborted, which ends it too.
+struct ReplyFinished {
+    ReplyFinished(QNetworkReply *finishing, int limitMs)
+        : reply(finishing)
+        , timeoutMs(limitMs)
+    {
+    }
+    QNetworkReply *reply;
+    int timeoutMs;
+    std::shared_ptr<QTimer> timer = std::make_shared<QTimer>(); // shared: GCC 12 copies awaiters
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, reply, [r = reply] { r->abort(); });
+        // Queued: the coroutine goes on after the reply has finished emitting.
+        QObject::connect(reply, &QNetworkReply::finished, reply, [r = reply, t = timer, waiting] {
+            t->stop();
+            QObject::disconnect(r, &QNetworkReply::finished, r, nullptr);
+            waiting.resume();
+        }, Qt::QueuedConnection);
+        timer->start(timeoutMs);
+    }
+    void await_resume() const {}
 };
 
 bool isRedirect(int status)
@@ -127,10 +153,8 @@ QCoro::Task<FetchResult> GuardedFetcher::getOnce(QUrl url, const FetchRequest &r
             raw->abort();
         }
     });
-    if (!raw->isFinished())
-        co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(timeoutMs + 1000));
-    if (!raw->isFinished())
-        raw->abort();
+    ReplyFinished finished(raw, timeoutMs + 1000);
+    co_await finished;
     FetchResult result;
     result.finalUrl = url;
     result.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -42,8 +42,9 @@ QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString sourc
     const std::optional<ShowRecord> known = co_await m_sql.run(find);
     if (known)
         co_return *known;
-    ShowRecord show{.showId = showIdFor(url), .feedUrl = url, .source = source};
-    co_return co_await fetchAndStore(show);
+    // Named task and arguments: GCC 12 destroys temporaries made inside a co_await expression twice.
+    QCoro::Task<ShowRecord> fetching = fetchAndStore(ShowRecord{.showId = showIdFor(url), .feedUrl = url, .source = source});
+    co_return co_await fetching;
 }
 
 QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show)
@@ -87,7 +88,9 @@ QCoro::Task<void> PodcastCatalogue::importWorker(std::shared_ptr<QList<QString>>
     while (!queue->isEmpty()) {
         const QString url = queue->takeFirst();
         try {
-            const ShowRecord show = co_await addFeed(url, QStringLiteral("opml"));
+            const QString source = QStringLiteral("opml");
+            QCoro::Task<ShowRecord> adding = addFeed(url, source);
+            const ShowRecord show = co_await adding;
             const auto subscribe = [userId, id = show.showId](Database &db) { PodcastStore(db.handle()).subscribe(userId, id); };
             co_await m_sql.run(subscribe);
             ++counts->added;
@@ -142,7 +145,8 @@ QCoro::Task<void> PodcastCatalogue::refreshAll()
     }
     for (const ShowRecord &show : shows) {
         try {
-            co_await fetchAndStore(show);
+            QCoro::Task<ShowRecord> refreshing = fetchAndStore(show);
+            co_await refreshing;
         } catch (const std::exception &error) {
             // A feed that fails keeps what it had; the next round tries again.
             std::fprintf(stderr, "halcyra-server: feed refresh of %s failed: %s\n", qPrintable(show.showId), error.what());

@@ -75,8 +75,9 @@ QCoro::Task<QJsonArray> PodcastIndex::search(QString q, int limit)
         query.addQueryItem(QStringLiteral("q"), q);
         query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
         url.setQuery(query);
-        const FetchResult fetched = co_await m_fetcher.get(
-            FetchRequest{.url = url, .accept = "application/json"}, FetchLimits{.maxBytes = maxIndexBytes, .timeoutMs = searchTimeoutMs});
+        const FetchRequest request{.url = url, .accept = "application/json"};
+        const FetchResult fetched
+            = co_await m_fetcher.get(request, FetchLimits{.maxBytes = maxIndexBytes, .timeoutMs = searchTimeoutMs});
         if (fetched.outcome != FetchResult::Outcome::ok || fetched.status < 200 || fetched.status > 299)
             indexFailed(fetched.error.isEmpty() ? QStringLiteral("answered %1").arg(fetched.status) : fetched.error);
         entries = parseIndex(fetched.body);

@@ -127,15 +127,15 @@ QCoro::Task<std::optional<AudioTools::Probe>> AudioTools::probe(QString path) co
 
 QCoro::Task<bool> AudioTools::cut(QString input, QString output, Probe probe, double from, double to) const
 {
-    const ToolResult copied = co_await runTool(m_ffmpeg, cutArguments(input, output, probe.format, from, to, copyOptions()),
-                                               workTimeoutMs);
+    const QStringList copyArguments = cutArguments(input, output, probe.format, from, to, copyOptions());
+    const ToolResult copied = co_await runTool(m_ffmpeg, copyArguments, workTimeoutMs);
     if (copied.ok && QFile(output).size() > 0)
         co_return true;
     const QStringList encoder = reencodeOptions(probe.format);
     if (encoder.isEmpty())
         co_return false;
-    const ToolResult encoded
-        = co_await runTool(m_ffmpeg, cutArguments(input, output, probe.format, from, to, encoder), workTimeoutMs);
+    const QStringList encodeArguments = cutArguments(input, output, probe.format, from, to, encoder);
+    const ToolResult encoded = co_await runTool(m_ffmpeg, encodeArguments, workTimeoutMs);
     co_return encoded.ok && QFile(output).size() > 0;
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<std::optional<QVector<float>>> AudioTools::peaks(QString input) cons
     };
     auto fold = std::make_shared<Fold>();
     constexpr int samplesPerPeak = decodeRate / peaksPerSecond;
-    const auto onOutput = [fold](const QByteArray &bytes) {
+    const std::function<void(const QByteArray &)> onOutput = [fold](const QByteArray &bytes) {
         fold->carry += bytes;
         const qsizetype usable = fold->carry.size() & ~qsizetype(1);
         const char *data = fold->carry.constData();

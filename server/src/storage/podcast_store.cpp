@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSqlError>
 
 namespace halcyra::server {
 
@@ -153,10 +154,14 @@ ShowRecord PodcastStore::storeFeed(const ShowRecord &show, const ParsedFeed &fee
             seen.insert(id);
             const QVariantList values{id, show.showId, e.title, e.audioUrl, e.description, orNull(e.durationSeconds),
                                       e.imageUrl, orNull(e.publishedAt)};
-            for (int i = 0; i < values.size(); ++i)
-                upsert.bindValue(i, values.at(i));
+            for (int i = 0; i < values.size(); ++i) {
+                const QVariant &value = values.at(i);
+                // As in runSql: a null text is an empty text; only an invalid QVariant is NULL.
+                const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+                upsert.bindValue(i, nullText ? QVariant(QStringLiteral("")) : value);
+            }
             if (!upsert.exec())
-                throw StorageError("cannot store an episode");
+                throw StorageError("cannot store an episode: " + upsert.lastError().text().toStdString());
         }
     });
     return *this->show(show.showId);
