@@ -53,6 +53,8 @@ ServerApp::ServerApp(const ServerOptions &options)
     , m_podcasts(m_sql, m_fetcher)
     , m_podcastIndex(options.podcastIndexFile, options.podcastIndexUrl, m_fetcher)
     , m_podcastsRoutes(m_auth, m_sql, m_podcasts, m_podcastIndex)
+    , m_discovery(m_fetcher)
+    , m_discoveryRoutes(m_auth, m_discovery)
     , m_front(m_router, options.front)
 {
     Database(options.databaseUrl, options.statementTimeoutMs).migrate();
@@ -64,6 +66,7 @@ ServerApp::ServerApp(const ServerOptions &options)
     m_demoRoutes.addTo(m_router);
     m_recordingsRoutes.addTo(m_router);
     m_podcastsRoutes.addTo(m_router);
+    m_discoveryRoutes.addTo(m_router);
 }
 
 bool ServerApp::start()

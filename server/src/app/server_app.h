@@ -2,6 +2,7 @@
 
 #include "api/account_routes.h"
 #include "api/demo_routes.h"
+#include "api/discovery_routes.h"
 #include "api/feedback_routes.h"
 #include "api/my_stations_routes.h"
 #include "api/now_playing_routes.h"
@@ -48,6 +49,8 @@ private:
     PodcastCatalogue m_podcasts;
     PodcastIndex m_podcastIndex;
     PodcastsRoutes m_podcastsRoutes;
+    StreamDiscovery m_discovery;
+    DiscoveryRoutes m_discoveryRoutes;
     Router m_router;
     HttpFront m_front;
 };
