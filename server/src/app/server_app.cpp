@@ -2,6 +2,8 @@
 
 #include "storage/station_store.h"
 
+#include <QDir>
+
 #include <cstdio>
 
 namespace halcyra::server {
@@ -16,6 +18,16 @@ std::unique_ptr<DirectoryUpstream> makeUpstream(const QUrl &url)
 QString hostForUrl(const QHostAddress &address)
 {
     return address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+}
+
+// The data folder and its parts; gives the folder. Throws StorageError when it cannot be made.
+QString prepareDataDir(const ServerOptions &options)
+{
+    for (const QString &dir : QStringList{options.dataDir, options.dataDir + QStringLiteral("/recordings"), options.front.uploadDir}) {
+        if (!QDir().mkpath(dir))
+            throw StorageError("cannot create " + dir.toStdString());
+    }
+    return options.dataDir;
 }
 
 } // namespace
@@ -33,6 +45,16 @@ ServerApp::ServerApp(const ServerOptions &options)
     , m_feedbackRoutes(m_auth, m_sql, options.limits.feedbackPerMinute)
     , m_nowPlayingRoutes(m_auth, m_sql)
     , m_demoRoutes(m_demo)
+    , m_recordingsRoutes(m_auth, m_sql,
+                         RecordingsSettings{.root = options.dataDir + QStringLiteral("/recordings"),
+                                            .maxUploadBytes = options.maxRecordingBytes},
+                         UrlSigner::fromSetting(options.signingSecret, prepareDataDir(options)))
+    , m_fetcher(AddressPolicy{.allowLoopback = options.allowLoopbackFetch})
+    , m_podcasts(m_sql, m_fetcher)
+    , m_podcastIndex(options.podcastIndexFile, options.podcastIndexUrl, m_fetcher)
+    , m_podcastsRoutes(m_auth, m_sql, m_podcasts, m_podcastIndex)
+    , m_discovery(m_fetcher)
+    , m_discoveryRoutes(m_auth, m_discovery)
     , m_front(m_router, options.front)
 {
     Database(options.databaseUrl, options.statementTimeoutMs).migrate();
@@ -42,6 +64,9 @@ ServerApp::ServerApp(const ServerOptions &options)
     m_feedbackRoutes.addTo(m_router);
     m_nowPlayingRoutes.addTo(m_router);
     m_demoRoutes.addTo(m_router);
+    m_recordingsRoutes.addTo(m_router);
+    m_podcastsRoutes.addTo(m_router);
+    m_discoveryRoutes.addTo(m_router);
 }
 
 bool ServerApp::start()
@@ -53,8 +78,11 @@ bool ServerApp::start()
         return false;
     }
     const QString localUrl = QStringLiteral("http://") + hostForUrl(m_options.listenAddress) + u':' + QString::number(port);
-    m_radioRoutes.setPublicUrl(m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl);
+    const QString publicUrl = m_options.publicUrl.isEmpty() ? localUrl : m_options.publicUrl;
+    m_radioRoutes.setPublicUrl(publicUrl);
     seedDemoStations();
+    m_recordingsRoutes.setPublicUrl(publicUrl);
+    m_podcasts.startRefreshing(m_options.podcastRefreshMinutes);
     if (m_options.audience.acceptedClientId.isEmpty())
         std::fprintf(stderr, "halcyra-server: tokens issued to any client of the identity provider are taken; "
                              "set --accepted-client-id for a shared provider\n");

@@ -2,10 +2,13 @@
 
 #include "api/account_routes.h"
 #include "api/demo_routes.h"
+#include "api/discovery_routes.h"
 #include "api/feedback_routes.h"
 #include "api/my_stations_routes.h"
 #include "api/now_playing_routes.h"
+#include "api/podcasts_routes.h"
 #include "api/radio_routes.h"
+#include "api/recordings_routes.h"
 #include "app/server_options.h"
 #include "auth/authenticator.h"
 #include "demo/demo_library.h"
@@ -41,6 +44,13 @@ private:
     FeedbackRoutes m_feedbackRoutes;
     NowPlayingRoutes m_nowPlayingRoutes;
     DemoRoutes m_demoRoutes;
+    RecordingsRoutes m_recordingsRoutes;
+    GuardedFetcher m_fetcher;
+    PodcastCatalogue m_podcasts;
+    PodcastIndex m_podcastIndex;
+    PodcastsRoutes m_podcastsRoutes;
+    StreamDiscovery m_discovery;
+    DiscoveryRoutes m_discoveryRoutes;
     Router m_router;
     HttpFront m_front;
 };

@@ -57,6 +57,10 @@ QList<NumberOption> numberOptions()
          [](ServerOptions &o, qint64 v) { o.sqlThreads = static_cast<int>(v); }},
         {"statement-timeout-ms", "PostgreSQL statement_timeout (5000).", 1, day,
          [](ServerOptions &o, qint64 v) { o.statementTimeoutMs = static_cast<int>(v); }},
+        {"max-recording-bytes", "Largest recording upload in bytes (536870912).", 1024, 64LL * 1024 * 1024 * 1024,
+         [](ServerOptions &o, qint64 v) { o.maxRecordingBytes = v; }},
+        {"podcast-refresh-minutes", "Feed refresh period, 0 for none (60).", 0, 7 * 24 * 60,
+         [](ServerOptions &o, qint64 v) { o.podcastRefreshMinutes = static_cast<int>(v); }},
     };
 }
 
@@ -104,13 +108,26 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments)
     const QCommandLineOption upstream(QStringLiteral("directory-upstream"),
                                       QStringLiteral("Forward directory calls to this radio-browser compatible API."),
                                       QStringLiteral("url"));
+    const QCommandLineOption signingSecret(QStringLiteral("signing-secret"),
+                                           QStringLiteral("Key for signed recording addresses (default: one kept in "
+                                                          "the data folder)."),
+                                           QStringLiteral("text"));
+    const QCommandLineOption allowLoopbackFetch(QStringLiteral("allow-loopback-fetch"),
+                                                QStringLiteral("Let feed and website fetches reach loopback addresses "
+                                                               "(tests and local demos only)."));
+    const QCommandLineOption podcastIndexFile(QStringLiteral("podcast-index-file"),
+                                              QStringLiteral("JSON file of shows that podcast discovery searches."),
+                                              QStringLiteral("file"));
+    const QCommandLineOption podcastIndexUrl(QStringLiteral("podcast-index"),
+                                             QStringLiteral("Podcast search service (GET URL?q=…&limit=…, same JSON)."),
+                                             QStringLiteral("url"));
     const QList<NumberOption> numbers = numberOptions();
     QList<QCommandLineOption> numberFlags;
     for (const NumberOption &number : numbers)
         numberFlags << QCommandLineOption(QString::fromLatin1(number.name), QString::fromLatin1(number.help),
                                           QStringLiteral("n"));
     parser.addOptions({listen, dataDir, database, idp, acceptedClient, introspectionClient, introspectionSecretFile,
-                       publicUrl, demoDir, upstream});
+                       publicUrl, demoDir, upstream, signingSecret, allowLoopbackFetch, podcastIndexFile, podcastIndexUrl});
     parser.addOptions(numberFlags);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import-stations FILE.json"));
     parser.process(arguments);
@@ -165,6 +182,19 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments)
     options.demoDir = parser.value(demoDir);
     if (parser.isSet(upstream))
         options.directoryUpstream = QUrl(parser.value(upstream), QUrl::StrictMode);
+    options.signingSecret = parser.value(signingSecret);
+    options.allowLoopbackFetch = parser.isSet(allowLoopbackFetch);
+    options.podcastIndexFile = parser.value(podcastIndexFile);
+    if (parser.isSet(podcastIndexUrl)) {
+        options.podcastIndexUrl = QUrl(parser.value(podcastIndexUrl), QUrl::StrictMode);
+        if (!isWebUrl(options.podcastIndexUrl)) {
+            std::fprintf(stderr, "--podcast-index needs an http(s) address\n");
+            return std::nullopt;
+        }
+    }
+    // Upload bodies wait on disk next to the recordings (not in /tmp, which may be memory).
+    if (options.front.uploadDir.isEmpty())
+        options.front.uploadDir = options.dataDir + QStringLiteral("/uploads");
     if (!isWebUrl(options.idpUrl) || (!options.publicUrl.isEmpty() && !isWebUrl(QUrl(options.publicUrl)))
         || (parser.isSet(upstream) && !isWebUrl(options.directoryUpstream))) {
         std::fprintf(stderr, "--idp, --public-url and --directory-upstream need http(s) addresses\n");

@@ -36,6 +36,12 @@ struct ServerOptions {
     Limits limits;
     int sqlThreads = 4;
     int statementTimeoutMs = 5000; // PostgreSQL: no statement (or lock wait) runs longer
+    qint64 maxRecordingBytes = 512LL * 1024 * 1024; // one upload's body
+    QString signingSecret;      // empty: a key kept in dataDir
+    bool allowLoopbackFetch = false; // outbound fetches (feeds, discovery) may reach loopback: tests only
+    QString podcastIndexFile;   // a JSON file of shows that discovery searches
+    QUrl podcastIndexUrl;       // or a search service answering the same JSON
+    int podcastRefreshMinutes = 60; // 0: feeds are fetched only when added
 };
 
 // Parses the command line; on a usage error prints it and gives none.

@@ -11,7 +11,7 @@ namespace {
 bool isSecretKey(const QString &key)
 {
     const QString lower = key.toLower();
-    return lower == u"session" || lower == u"token" || lower == u"access_token" || lower == u"code";
+    return lower == u"session" || lower == u"token" || lower == u"access_token" || lower == u"code" || lower == u"signature";
 }
 
 } // namespace

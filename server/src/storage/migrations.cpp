@@ -61,6 +61,41 @@ const QList<Migration> &migrations()
                          "INSERT INTO station_search (rowid, search_text) VALUES (new.rowid, new.search_text); END")},
          {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
           QStringLiteral("CREATE INDEX stations_search_trgm ON stations USING gin (search_text gin_trgm_ops)")}},
+        {4,
+         QStringLiteral("recordings"),
+         {QStringLiteral("CREATE TABLE recordings (user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                         "id TEXT NOT NULL, station_name TEXT NOT NULL, stationuuid TEXT NOT NULL, "
+                         "track_title TEXT NOT NULL, description TEXT NOT NULL, tags TEXT NOT NULL, "
+                         "codec TEXT NOT NULL, stream_content_type TEXT NOT NULL, bitrate BIGINT NOT NULL, "
+                         "started_at TEXT NOT NULL, ended_at TEXT, file_size BIGINT NOT NULL, "
+                         "content_type TEXT NOT NULL, file_version TEXT NOT NULL, created_at TEXT NOT NULL, "
+                         "PRIMARY KEY (user_id, id))")},
+         {},
+         {}},
+        {5,
+         QStringLiteral("podcasts"),
+         {QStringLiteral("CREATE TABLE podcast_shows (show_id TEXT PRIMARY KEY, feed_url TEXT NOT NULL UNIQUE, "
+                         "title TEXT NOT NULL, author TEXT NOT NULL, description TEXT NOT NULL, image_url TEXT NOT NULL, "
+                         "homepage TEXT NOT NULL, categories TEXT NOT NULL, last_published_at TEXT, source TEXT NOT NULL, "
+                         "etag TEXT NOT NULL, last_modified TEXT NOT NULL, search_text TEXT NOT NULL, "
+                         "created_at TEXT NOT NULL)"),
+          QStringLiteral("CREATE INDEX podcast_shows_by_title ON podcast_shows (title, show_id)"),
+          QStringLiteral("CREATE TABLE podcast_episodes (episode_id TEXT PRIMARY KEY, "
+                         "show_id TEXT NOT NULL REFERENCES podcast_shows(show_id) ON DELETE CASCADE, title TEXT NOT NULL, "
+                         "audio_url TEXT NOT NULL, description TEXT NOT NULL, duration_seconds BIGINT, "
+                         "image_url TEXT NOT NULL, published_at TEXT)"),
+          QStringLiteral("CREATE INDEX podcast_episodes_by_show ON podcast_episodes (show_id, published_at)"),
+          QStringLiteral("CREATE TABLE podcast_subscriptions (user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                         "show_id TEXT NOT NULL REFERENCES podcast_shows(show_id) ON DELETE CASCADE, "
+                         "created_at TEXT NOT NULL, PRIMARY KEY (user_id, show_id))"),
+          QStringLiteral("CREATE TABLE podcast_positions (user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                         "episode_id TEXT NOT NULL REFERENCES podcast_episodes(episode_id) ON DELETE CASCADE, "
+                         "show_id TEXT NOT NULL, position_seconds BIGINT NOT NULL, duration_seconds BIGINT, "
+                         "completed INTEGER NOT NULL, client_updated_at TEXT NOT NULL, "
+                         "PRIMARY KEY (user_id, episode_id))"),
+          QStringLiteral("CREATE INDEX podcast_positions_by_show ON podcast_positions (user_id, show_id)")},
+         {},
+         {}},
     };
     return all;
 }

@@ -1,0 +1,184 @@
+#include "net/guarded_fetch.h"
+
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostInfo>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <coroutine>
+#include <memory>
+
+namespace halcyra::server {
+
+namespace {
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// co_await of a host name lookup, resumed on the event loop's thread.
+struct HostLookup {
+    QString host;
+    QHostInfo info;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        QHostInfo::lookupHost(host, QCoreApplication::instance(), [this, waiting](const QHostInfo &answer) {
+            info = answer;
+            waiting.resume();
+        });
+    }
+    QHostInfo await_resume() const { return info; }
+};
+
+// co_await of a reply's end; past `timeoutMs` the reply is aborted, which ends it too.
+struct ReplyFinished {
+    ReplyFinished(QNetworkReply *finishing, int limitMs)
+        : reply(finishing)
+        , timeoutMs(limitMs)
+    {
+    }
+    QNetworkReply *reply;
+    int timeoutMs;
+    std::shared_ptr<QTimer> timer = std::make_shared<QTimer>(); // shared: GCC 12 copies awaiters
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, reply, [r = reply] { r->abort(); });
+        // Queued: the coroutine goes on after the reply has finished emitting.
+        QObject::connect(reply, &QNetworkReply::finished, reply, [r = reply, t = timer, waiting] {
+            t->stop();
+            QObject::disconnect(r, &QNetworkReply::finished, r, nullptr);
+            waiting.resume();
+        }, Qt::QueuedConnection);
+        timer->start(timeoutMs);
+    }
+    void await_resume() const {}
+};
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+QByteArray FetchResult::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+GuardedFetcher::GuardedFetcher(AddressPolicy policy, QObject *parent)
+    : QObject(parent)
+    , m_policy(policy)
+{
+    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+QCoro::Task<QString> GuardedFetcher::check(QUrl url)
+{
+    if (!AddressPolicy::isFetchableUrl(url))
+        co_return QStringLiteral("only http and https addresses can be fetched");
+    const QHostAddress literal(url.host());
+    if (!literal.isNull())
+        co_return m_policy.allows(literal) ? QString() : QStringLiteral("the address is not a public one");
+    HostLookup lookup{url.host(), QHostInfo()};
+    const QHostInfo info = co_await lookup;
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+        co_return QStringLiteral("the host name does not resolve");
+    for (const QHostAddress &address : info.addresses()) {
+        if (!m_policy.allows(address))
+            co_return QStringLiteral("the host resolves to an address that is not a public one");
+    }
+    co_return QString();
+}
+
+QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits limits, bool allowTruncated)
+{
+    const QDeadlineTimer deadline(limits.timeoutMs);
+    QUrl url = request.url;
+    for (int hop = 0; hop <= limits.maxRedirects; ++hop) {
+        const QString refusal = co_await check(url);
+        if (!refusal.isEmpty())
+            co_return FetchResult{.outcome = FetchResult::Outcome::refused, .finalUrl = url, .error = refusal};
+        if (deadline.hasExpired())
+            break;
+        FetchResult result = co_await getOnce(url, request, limits.maxBytes,
+                                              static_cast<int>(qMax<qint64>(1, deadline.remainingTime())), allowTruncated);
+        if (result.outcome != FetchResult::Outcome::ok || !isRedirect(result.status))
+            co_return result;
+        const QUrl next = url.resolved(QUrl(QString::fromUtf8(result.header("location")), QUrl::StrictMode));
+        if (!next.isValid())
+            co_return FetchResult{.outcome = FetchResult::Outcome::failed, .status = result.status, .finalUrl = url,
+                                  .error = QStringLiteral("a redirect without a valid Location")};
+        url = next;
+    }
+    co_return FetchResult{.outcome = FetchResult::Outcome::failed, .finalUrl = url,
+                          .error = QStringLiteral("too many redirects or out of time")};
+}
+
+QCoro::Task<FetchResult> GuardedFetcher::getOnce(QUrl url, const FetchRequest &request, qint64 maxBytes, int timeoutMs,
+                                                 bool allowTruncated)
+{
+    QNetworkRequest networkRequest(url);
+    networkRequest.setRawHeader("Accept", request.accept);
+    networkRequest.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("halcyra-server/1"));
+    if (!request.ifNoneMatch.isEmpty())
+        networkRequest.setRawHeader("If-None-Match", request.ifNoneMatch);
+    if (!request.ifModifiedSince.isEmpty())
+        networkRequest.setRawHeader("If-Modified-Since", request.ifModifiedSince);
+    if (request.rangeBytes > 0)
+        networkRequest.setRawHeader("Icy-MetaData", "0");
+    networkRequest.setTransferTimeout(timeoutMs);
+    struct Received {
+        QByteArray body;
+        bool tooLarge = false;
+        bool truncated = false;
+    };
+    auto received = std::make_shared<Received>();
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(networkRequest));
+    QNetworkReply *raw = reply.get();
+    QObject::connect(raw, &QIODevice::readyRead, raw, [raw, received, maxBytes, allowTruncated] {
+        received->body += raw->read(maxBytes + 1 - received->body.size());
+        if (received->body.size() > maxBytes) {
+            received->body.truncate(maxBytes);
+            (allowTruncated ? received->truncated : received->tooLarge) = true;
+            raw->abort();
+        }
+    });
+    ReplyFinished finished(raw, timeoutMs + 1000);
+    co_await finished;
+    FetchResult result;
+    result.finalUrl = url;
+    result.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.headers = raw->rawHeaderPairs();
+    result.contentType = raw->rawHeader("Content-Type");
+    result.etag = raw->rawHeader("ETag");
+    result.lastModified = raw->rawHeader("Last-Modified");
+    if (received->tooLarge) {
+        result.outcome = FetchResult::Outcome::tooLarge;
+        result.error = QStringLiteral("the document exceeds %1 bytes").arg(maxBytes);
+        co_return result;
+    }
+    if (!received->truncated && raw->error() != QNetworkReply::NoError && result.status == 0) {
+        result.error = raw->error() == QNetworkReply::OperationCanceledError || raw->error() == QNetworkReply::TimeoutError
+            ? QStringLiteral("no answer in time")
+            : QStringLiteral("the connection failed");
+        co_return result;
+    }
+    if (!received->truncated)
+        received->body += raw->read(maxBytes - received->body.size());
+    result.body = std::move(received->body);
+    result.truncated = received->truncated;
+    result.outcome = result.status == 304 ? FetchResult::Outcome::notModified : FetchResult::Outcome::ok;
+    co_return result;
+}
+
+} // namespace halcyra::server

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "net/address_policy.h"
+
+#include <qcorotask.h>
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+namespace halcyra::server {
+
+struct FetchLimits {
+    qint64 maxBytes = 10LL * 1024 * 1024;
+    int timeoutMs = 10000; // the whole fetch, redirects included
+    int maxRedirects = 5;
+};
+
+struct FetchRequest {
+    QUrl url;
+    QByteArray ifNoneMatch;     // conditional GET: the last ETag
+    QByteArray ifModifiedSince; // and Last-Modified
+    QByteArray accept = "*/*";
+    qint64 rangeBytes = 0;      // >0: ask only for the first bytes (probing a stream)
+};
+
+struct FetchResult {
+    enum class Outcome { ok, notModified, refused, failed, tooLarge };
+    Outcome outcome = Outcome::failed;
+    int status = 0;
+    QUrl finalUrl; // after redirects
+    QByteArray body;
+    QByteArray contentType, etag, lastModified;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QString error; // for people; never holds more than the address and the cause
+    bool truncated = false; // `maxBytes` reached with `allowTruncated`
+
+    QByteArray header(const QByteArray &name) const;
+};
+
+// Fetches an address named by a user (a feed, a station's website) the safe way:
+// http and https only; every host, including each redirect's, resolved and checked
+// against the policy before anything is sent to it; a size and a time limit.
+// (The connection itself resolves the name once more, so a DNS answer that changes
+// between the two lookups is not caught; firewall the service's host as well.)
+class GuardedFetcher : public QObject {
+    Q_OBJECT
+public:
+    explicit GuardedFetcher(AddressPolicy policy, QObject *parent = nullptr);
+
+    // `allowTruncated`: reaching maxBytes ends the body there instead of failing (pages, streams).
+    QCoro::Task<FetchResult> get(FetchRequest request, FetchLimits limits, bool allowTruncated = false);
+    // Gives an error text when the address is not one to fetch, else empty.
+    QCoro::Task<QString> check(QUrl url);
+    const AddressPolicy &policy() const { return m_policy; }
+
+private:
+    QCoro::Task<FetchResult> getOnce(QUrl url, const FetchRequest &request, qint64 maxBytes, int timeoutMs,
+                                     bool allowTruncated);
+
+    AddressPolicy m_policy;
+    QNetworkAccessManager m_network;
+};
+
+} // namespace halcyra::server

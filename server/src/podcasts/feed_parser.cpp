@@ -1,0 +1,291 @@
+#include "podcasts/feed_parser.h"
+
+#include "podcasts/feed_values.h"
+
+#include <QSet>
+#include <QXmlStreamReader>
+
+namespace halcyra::server {
+
+namespace {
+
+const QString itunesNs = QStringLiteral("http://www.itunes.com/dtds/podcast-1.0.dtd");
+const QString atomNs = QStringLiteral("http://www.w3.org/2005/Atom");
+const QString contentNs = QStringLiteral("http://purl.org/rss/1.0/modules/content/");
+constexpr qsizetype maxTextLength = 100000;
+
+class Reader {
+public:
+    explicit Reader(const QByteArray &document)
+        : m_xml(document)
+    {
+    }
+
+    // Moves to the next start element inside the current one; false at its end.
+    bool nextChild()
+    {
+        while (!m_xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::DTD)
+                throw FeedError("documents with a DTD are not accepted");
+            if (token == QXmlStreamReader::StartElement)
+                return true;
+            if (token == QXmlStreamReader::EndElement)
+                return false;
+        }
+        failIfBroken();
+        return false;
+    }
+    // The element's text (child elements' text included), bounded.
+    QString text()
+    {
+        const QString value = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        failIfBroken();
+        return value.size() > maxTextLength ? value.left(maxTextLength) : value.trimmed();
+    }
+    void skip()
+    {
+        m_xml.skipCurrentElement();
+        failIfBroken();
+    }
+    bool is(const QString &ns, const char *name) const { return m_xml.namespaceUri() == ns && m_xml.name() == QLatin1String(name); }
+    QString attribute(const char *name) const { return m_xml.attributes().value(QLatin1String(name)).toString().trimmed(); }
+    void failIfBroken() const
+    {
+        if (m_xml.hasError())
+            throw FeedError("malformed XML: " + m_xml.errorString().toStdString());
+    }
+    QXmlStreamReader &xml() { return m_xml; }
+
+private:
+    QXmlStreamReader m_xml;
+};
+
+void appendCategory(QStringList &categories, const QString &name)
+{
+    if (!name.isEmpty() && !categories.contains(name))
+        categories << name;
+}
+
+void readItunesCategory(Reader &r, QStringList &categories)
+{
+    appendCategory(categories, r.attribute("text"));
+    while (r.nextChild()) {
+        if (r.is(itunesNs, "category"))
+            readItunesCategory(r, categories);
+        else
+            r.skip();
+    }
+}
+
+ParsedEpisode readRssItem(Reader &r)
+{
+    ParsedEpisode e;
+    QString summary, content;
+    while (r.nextChild()) {
+        if (r.is({}, "title")) {
+            e.title = r.text();
+        } else if (r.is({}, "guid")) {
+            e.guid = r.text();
+        } else if (r.is({}, "enclosure")) {
+            if (e.audioUrl.isEmpty())
+                e.audioUrl = r.attribute("url");
+            r.skip();
+        } else if (r.is({}, "description")) {
+            e.description = r.text();
+        } else if (r.is(contentNs, "encoded")) {
+            content = r.text();
+        } else if (r.is(itunesNs, "summary")) {
+            summary = r.text();
+        } else if (r.is(itunesNs, "duration")) {
+            e.durationSeconds = parseDuration(r.text());
+        } else if (r.is({}, "pubDate")) {
+            e.publishedAt = parseFeedDate(r.text());
+        } else if (r.is(itunesNs, "image")) {
+            e.imageUrl = r.attribute("href");
+            r.skip();
+        } else {
+            r.skip();
+        }
+    }
+    if (e.description.isEmpty())
+        e.description = !summary.isEmpty() ? summary : content;
+    return e;
+}
+
+void readRssChannel(Reader &r, ParsedFeed &feed)
+{
+    QStringList categories;
+    QString itunesSummary;
+    while (r.nextChild()) {
+        if (r.is({}, "title")) {
+            feed.title = r.text();
+        } else if (r.is({}, "link")) {
+            feed.homepage = r.text();
+        } else if (r.is({}, "description")) {
+            feed.description = r.text();
+        } else if (r.is(itunesNs, "summary")) {
+            itunesSummary = r.text();
+        } else if (r.is(itunesNs, "author")) {
+            feed.author = r.text();
+        } else if (r.is({}, "managingEditor") && feed.author.isEmpty()) {
+            feed.author = r.text();
+        } else if (r.is(itunesNs, "image")) {
+            feed.imageUrl = r.attribute("href");
+            r.skip();
+        } else if (r.is({}, "image")) {
+            while (r.nextChild()) {
+                if (r.is({}, "url") && feed.imageUrl.isEmpty())
+                    feed.imageUrl = r.text();
+                else
+                    r.skip();
+            }
+        } else if (r.is(itunesNs, "category")) {
+            readItunesCategory(r, categories);
+        } else if (r.is({}, "category")) {
+            appendCategory(categories, r.text());
+        } else if (r.is({}, "item")) {
+            ParsedEpisode episode = readRssItem(r);
+            if (!episode.audioUrl.isEmpty())
+                feed.episodes << episode;
+        } else {
+            r.skip();
+        }
+    }
+    if (feed.description.isEmpty())
+        feed.description = itunesSummary;
+    feed.categories = categories.join(QStringLiteral(", "));
+}
+
+QString atomLink(Reader &r, const char *relation)
+{
+    const QString rel = r.attribute("rel");
+    const bool matches = rel == QLatin1String(relation) || (rel.isEmpty() && qstrcmp(relation, "alternate") == 0);
+    const QString href = matches ? r.attribute("href") : QString();
+    r.skip();
+    return href;
+}
+
+ParsedEpisode readAtomEntry(Reader &r)
+{
+    ParsedEpisode e;
+    QString content;
+    while (r.nextChild()) {
+        if (r.is(atomNs, "title")) {
+            e.title = r.text();
+        } else if (r.is(atomNs, "id")) {
+            e.guid = r.text();
+        } else if (r.is(atomNs, "link")) {
+            const QString href = atomLink(r, "enclosure");
+            if (e.audioUrl.isEmpty())
+                e.audioUrl = href;
+        } else if (r.is(atomNs, "summary")) {
+            e.description = r.text();
+        } else if (r.is(atomNs, "content")) {
+            content = r.text();
+        } else if (r.is(atomNs, "published")) {
+            e.publishedAt = parseFeedDate(r.text());
+        } else if (r.is(atomNs, "updated")) {
+            const QString updated = parseFeedDate(r.text());
+            if (e.publishedAt.isEmpty())
+                e.publishedAt = updated;
+        } else if (r.is(itunesNs, "duration")) {
+            e.durationSeconds = parseDuration(r.text());
+        } else {
+            r.skip();
+        }
+    }
+    if (e.description.isEmpty())
+        e.description = content;
+    return e;
+}
+
+void readAtomFeed(Reader &r, ParsedFeed &feed)
+{
+    QStringList categories;
+    while (r.nextChild()) {
+        if (r.is(atomNs, "title")) {
+            feed.title = r.text();
+        } else if (r.is(atomNs, "subtitle")) {
+            feed.description = r.text();
+        } else if (r.is(atomNs, "author")) {
+            while (r.nextChild()) {
+                if (r.is(atomNs, "name"))
+                    feed.author = r.text();
+                else
+                    r.skip();
+            }
+        } else if (r.is(atomNs, "logo") || (r.is(atomNs, "icon") && feed.imageUrl.isEmpty())) {
+            feed.imageUrl = r.text();
+        } else if (r.is(atomNs, "link")) {
+            const QString href = atomLink(r, "alternate");
+            if (feed.homepage.isEmpty())
+                feed.homepage = href;
+        } else if (r.is(atomNs, "category")) {
+            appendCategory(categories, r.attribute("term"));
+            r.skip();
+        } else if (r.is(atomNs, "entry")) {
+            ParsedEpisode episode = readAtomEntry(r);
+            if (!episode.audioUrl.isEmpty())
+                feed.episodes << episode;
+        } else {
+            r.skip();
+        }
+    }
+    feed.categories = categories.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+ParsedFeed parseFeed(const QByteArray &document)
+{
+    Reader r(document);
+    if (!r.nextChild())
+        throw FeedError(r.xml().hasError() ? "malformed XML: " + r.xml().errorString().toStdString() : "empty document");
+    ParsedFeed feed;
+    if (r.is({}, "rss")) {
+        while (r.nextChild()) {
+            if (r.is({}, "channel"))
+                readRssChannel(r, feed);
+            else
+                r.skip();
+        }
+    } else if (r.is(atomNs, "feed")) {
+        readAtomFeed(r, feed);
+    } else {
+        throw FeedError("not an RSS or Atom feed");
+    }
+    r.failIfBroken();
+    if (feed.title.isEmpty() && feed.episodes.isEmpty())
+        throw FeedError("the feed has no title and no episodes");
+    return feed;
+}
+
+QList<QString> parseOpml(const QByteArray &document)
+{
+    Reader r(document);
+    if (!r.nextChild() || !r.is({}, "opml"))
+        throw FeedError(r.xml().hasError() ? "malformed XML: " + r.xml().errorString().toStdString() : "not an OPML document");
+    QList<QString> feeds;
+    QSet<QString> seen;
+    int depth = 1;
+    while (depth > 0 && !r.xml().atEnd()) {
+        const QXmlStreamReader::TokenType token = r.xml().readNext();
+        if (token == QXmlStreamReader::DTD)
+            throw FeedError("documents with a DTD are not accepted");
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QString url = r.attribute("xmlUrl");
+            if (r.xml().name() == QLatin1String("outline") && !url.isEmpty() && !seen.contains(url)) {
+                seen.insert(url);
+                feeds << url;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    r.failIfBroken();
+    return feeds;
+}
+
+} // namespace halcyra::server

@@ -1,0 +1,160 @@
+#include "podcasts/podcast_catalogue.h"
+
+#include "http/api_request.h"
+#include "util/off_thread.h"
+
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+namespace halcyra::server {
+
+namespace {
+
+[[noreturn]] void feedFailed(const QString &why)
+{
+    throw ApiError(422, QStringLiteral("feed_unavailable"), QStringLiteral("The feed could not be added: ") + why);
+}
+
+} // namespace
+
+QString normalisedFeedUrl(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return AddressPolicy::isFetchableUrl(url) && text.trimmed().size() <= 2048 ? url.toString(QUrl::FullyEncoded) : QString();
+}
+
+PodcastCatalogue::PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, QObject *parent)
+    : QObject(parent)
+    , m_sql(sql)
+    , m_fetcher(fetcher)
+{
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refreshAll(); });
+}
+
+QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString source)
+{
+    const QString url = normalisedFeedUrl(feedUrl);
+    if (url.isEmpty())
+        throw ApiError(422, QStringLiteral("invalid_field"), QStringLiteral("\"feed_url\" must be an http or https address"));
+    const auto find = [url](Database &db) { return PodcastStore(db.handle()).showByFeed(url); };
+    const std::optional<ShowRecord> known = co_await m_sql.run(find);
+    if (known)
+        co_return *known;
+    // Named task and arguments: GCC 12 destroys temporaries made inside a co_await expression twice.
+    QCoro::Task<ShowRecord> fetching = fetchAndStore(ShowRecord{.showId = showIdFor(url), .feedUrl = url, .source = source});
+    co_return co_await fetching;
+}
+
+QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show)
+{
+    FetchRequest request{.url = QUrl(show.feedUrl, QUrl::StrictMode),
+                         .ifNoneMatch = show.etag.toLatin1(),
+                         .ifModifiedSince = show.lastModified.toLatin1(),
+                         .accept = "application/rss+xml, application/atom+xml, application/xml;q=0.9, text/xml;q=0.9, */*;q=0.5"};
+    const FetchResult fetched
+        = co_await m_fetcher.get(request, FetchLimits{.maxBytes = maxFeedBytes, .timeoutMs = feedTimeoutMs});
+    if (fetched.outcome == FetchResult::Outcome::notModified)
+        co_return show;
+    if (fetched.outcome != FetchResult::Outcome::ok)
+        feedFailed(fetched.error);
+    if (fetched.status < 200 || fetched.status > 299)
+        feedFailed(QStringLiteral("the server answered %1").arg(fetched.status));
+    const auto parse = [body = fetched.body] {
+        try {
+            return std::make_shared<ParsedFeed>(parseFeed(body));
+        } catch (const FeedError &error) {
+            throw ApiError(422, QStringLiteral("invalid_feed"),
+                           QStringLiteral("Not a readable podcast feed: ") + QString::fromUtf8(error.what()));
+        }
+    };
+    const std::shared_ptr<ParsedFeed> feed = co_await offThread(parse);
+    show.title = feed->title;
+    show.author = feed->author;
+    show.description = feed->description;
+    show.imageUrl = feed->imageUrl;
+    show.homepage = feed->homepage;
+    show.categories = feed->categories;
+    show.etag = QString::fromLatin1(fetched.etag);
+    show.lastModified = QString::fromLatin1(fetched.lastModified);
+    const auto store = [show, feed](Database &db) { return PodcastStore(db.handle()).storeFeed(show, *feed); };
+    co_return co_await m_sql.run(store);
+}
+
+QCoro::Task<void> PodcastCatalogue::importWorker(std::shared_ptr<QList<QString>> queue, std::shared_ptr<ImportCounts> counts,
+                                                 QString userId)
+{
+    while (!queue->isEmpty()) {
+        const QString url = queue->takeFirst();
+        try {
+            const QString source = QStringLiteral("opml");
+            QCoro::Task<ShowRecord> adding = addFeed(url, source);
+            const ShowRecord show = co_await adding;
+            const auto subscribe = [userId, id = show.showId](Database &db) { PodcastStore(db.handle()).subscribe(userId, id); };
+            co_await m_sql.run(subscribe);
+            ++counts->added;
+        } catch (const std::exception &) {
+            ++counts->failed;
+        }
+    }
+}
+
+QCoro::Task<PodcastCatalogue::ImportCounts> PodcastCatalogue::importFeeds(QList<QString> feedUrls, QString userId)
+{
+    auto counts = std::make_shared<ImportCounts>();
+    if (feedUrls.size() > maxImportFeeds) {
+        counts->failed = static_cast<int>(feedUrls.size() - maxImportFeeds);
+        feedUrls.resize(maxImportFeeds);
+    }
+    auto queue = std::make_shared<QList<QString>>(std::move(feedUrls));
+    // Tasks start at once; awaiting them in turn waits for all.
+    std::vector<QCoro::Task<void>> workers;
+    for (int i = 0; i < parallelImports; ++i)
+        workers.push_back(importWorker(queue, counts, userId));
+    for (QCoro::Task<void> &worker : workers)
+        co_await worker;
+    co_return *counts;
+}
+
+void PodcastCatalogue::startRefreshing(int minutes)
+{
+    m_refreshMinutes = minutes;
+    if (minutes > 0)
+        scheduleRefresh();
+}
+
+void PodcastCatalogue::scheduleRefresh()
+{
+    const qint64 periodMs = qint64(m_refreshMinutes) * 60 * 1000;
+    const qint64 jitterMs = QRandomGenerator::global()->bounded(periodMs / 10 + 1);
+    m_refreshTimer.start(static_cast<int>(qMin<qint64>(periodMs + jitterMs, std::numeric_limits<int>::max())));
+}
+
+QCoro::Task<void> PodcastCatalogue::refreshAll()
+{
+    if (m_refreshing)
+        co_return;
+    m_refreshing = true;
+    const auto all = [](Database &db) { return PodcastStore(db.handle()).allShows(); };
+    QList<ShowRecord> shows;
+    try {
+        shows = co_await m_sql.run(all);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "halcyra-server: feed refresh: %s\n", error.what());
+    }
+    for (const ShowRecord &show : shows) {
+        try {
+            QCoro::Task<ShowRecord> refreshing = fetchAndStore(show);
+            co_await refreshing;
+        } catch (const std::exception &error) {
+            // A feed that fails keeps what it had; the next round tries again.
+            std::fprintf(stderr, "halcyra-server: feed refresh of %s failed: %s\n", qPrintable(show.showId), error.what());
+        }
+    }
+    m_refreshing = false;
+    if (m_refreshMinutes > 0)
+        scheduleRefresh();
+}
+
+} // namespace halcyra::server

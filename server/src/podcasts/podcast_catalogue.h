@@ -1,0 +1,56 @@
+#pragma once
+
+#include "net/guarded_fetch.h"
+#include "storage/podcast_store.h"
+#include "storage/sql_pool.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace halcyra::server {
+
+// Fills the podcast catalogue from feeds: adding a feed by its address (fetched
+// through the guard, parsed off the event loop, stored), OPML imports in
+// parallel with a bound, and the periodic refresh with conditional GETs.
+class PodcastCatalogue : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 maxFeedBytes = 16LL * 1024 * 1024;
+    static constexpr int feedTimeoutMs = 10000; // the app gives up adding a feed after 12 s
+    static constexpr int parallelImports = 8;
+    static constexpr int maxImportFeeds = 1000;
+
+    PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, QObject *parent = nullptr);
+
+    // The show of `feedUrl`: the stored one when the catalogue has it, else fetched now.
+    // Throws ApiError 422 naming why the feed could not be added.
+    QCoro::Task<ShowRecord> addFeed(QString feedUrl, QString source);
+
+    struct ImportCounts {
+        int added = 0;
+        int failed = 0;
+    };
+    // Adds every feed and subscribes `userId` to each one added.
+    QCoro::Task<ImportCounts> importFeeds(QList<QString> feedUrls, QString userId);
+
+    // Every `minutes` (with up to a tenth of random delay, so that nodes spread out) refreshes all feeds.
+    void startRefreshing(int minutes);
+    QCoro::Task<void> refreshAll();
+
+private:
+    QCoro::Task<ShowRecord> fetchAndStore(ShowRecord show);
+    QCoro::Task<void> importWorker(std::shared_ptr<QList<QString>> queue, std::shared_ptr<ImportCounts> counts,
+                                   QString userId);
+    void scheduleRefresh();
+
+    SqlPool &m_sql;
+    GuardedFetcher &m_fetcher;
+    QTimer m_refreshTimer;
+    int m_refreshMinutes = 0;
+    bool m_refreshing = false;
+};
+
+// The feed address as stored: trimmed, with a scheme; empty when it is not an http(s) address.
+QString normalisedFeedUrl(const QString &text);
+
+} // namespace halcyra::server

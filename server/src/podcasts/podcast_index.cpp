@@ -1,0 +1,99 @@
+#include "podcasts/podcast_index.h"
+
+#include "http/api_request.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace halcyra::server {
+
+namespace {
+
+constexpr qint64 maxIndexBytes = 16LL * 1024 * 1024;
+
+QString text(const QJsonObject &object, const char *key, qsizetype maxLength = 4000)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    const QString string = value.isArray() ? value.toVariant().toStringList().join(QStringLiteral(", ")) : value.toString();
+    return string.left(maxLength);
+}
+
+QJsonObject showJson(const QJsonObject &entry)
+{
+    return QJsonObject{{QStringLiteral("show_id"), QString()},
+                       {QStringLiteral("feed_url"), text(entry, "feed_url", 2048)},
+                       {QStringLiteral("title"), text(entry, "title")},
+                       {QStringLiteral("author"), text(entry, "author")},
+                       {QStringLiteral("description"), text(entry, "description", 20000)},
+                       {QStringLiteral("image_url"), text(entry, "image_url", 2048)},
+                       {QStringLiteral("homepage"), text(entry, "homepage", 2048)},
+                       {QStringLiteral("categories"), text(entry, "categories")},
+                       {QStringLiteral("episode_count"), 0},
+                       {QStringLiteral("last_published_at"), QJsonValue()}};
+}
+
+[[noreturn]] void indexFailed(const QString &why)
+{
+    throw ApiError(502, QStringLiteral("upstream_failed"), QStringLiteral("Podcast index: ") + why);
+}
+
+QJsonArray parseIndex(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        indexFailed(QStringLiteral("expected a JSON array of shows"));
+    return document.array();
+}
+
+} // namespace
+
+PodcastIndex::PodcastIndex(QString file, QUrl service, GuardedFetcher &fetcher)
+    : m_file(std::move(file))
+    , m_service(std::move(service))
+    , m_fetcher(fetcher)
+{
+}
+
+QJsonArray PodcastIndex::fromFile() const
+{
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxIndexBytes)
+        indexFailed(QStringLiteral("the index file cannot be read"));
+    return parseIndex(file.readAll());
+}
+
+QCoro::Task<QJsonArray> PodcastIndex::search(QString q, int limit)
+{
+    QJsonArray entries;
+    if (!m_file.isEmpty()) {
+        entries = fromFile();
+    } else if (!m_service.isEmpty()) {
+        QUrl url = m_service;
+        QUrlQuery query(url);
+        query.addQueryItem(QStringLiteral("q"), q);
+        query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+        url.setQuery(query);
+        const FetchRequest request{.url = url, .accept = "application/json"};
+        const FetchResult fetched
+            = co_await m_fetcher.get(request, FetchLimits{.maxBytes = maxIndexBytes, .timeoutMs = searchTimeoutMs});
+        if (fetched.outcome != FetchResult::Outcome::ok || fetched.status < 200 || fetched.status > 299)
+            indexFailed(fetched.error.isEmpty() ? QStringLiteral("answered %1").arg(fetched.status) : fetched.error);
+        entries = parseIndex(fetched.body);
+    }
+    const QString needle = q.trimmed().toLower();
+    QJsonArray found;
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QString haystack = (text(entry, "title") + u' ' + text(entry, "author") + u' ' + text(entry, "categories")).toLower();
+        if (text(entry, "feed_url").isEmpty() || !haystack.contains(needle))
+            continue;
+        found.append(showJson(entry));
+        if (found.size() >= limit)
+            break;
+    }
+    co_return found;
+}
+
+} // namespace halcyra::server

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "podcasts/feed_parser.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QSqlDatabase>
+
+#include <optional>
+
+namespace halcyra::server {
+
+struct ShowRecord {
+    QString showId, feedUrl, title, author, description, imageUrl, homepage, categories, lastPublishedAt, source;
+    qint64 episodeCount = 0;
+    QString etag, lastModified; // for the next conditional fetch
+    QJsonObject toJson() const;  // the app's Podcast keys
+};
+
+struct EpisodePosition {
+    qint64 positionSeconds = 0;
+    std::optional<qint64> durationSeconds;
+    bool completed = false;
+    QString clientUpdatedAt; // UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ", so that text order is time order
+};
+
+// The podcast catalogue (shared by everyone) and each user's subscriptions and positions.
+class PodcastStore {
+public:
+    explicit PodcastStore(QSqlDatabase &db);
+
+    std::optional<ShowRecord> show(const QString &showId);
+    std::optional<ShowRecord> showByFeed(const QString &feedUrl);
+    QList<ShowRecord> shows(const QString &search, int limit, int offset);
+    QList<ShowRecord> allShows();
+    // Stores a fetched feed: the show's texts and every episode (new ones added, known ones
+    // updated; episodes that left the feed stay). Gives the stored show.
+    ShowRecord storeFeed(const ShowRecord &show, const ParsedFeed &feed);
+    QList<QJsonObject> episodes(const QString &showId, int limit, int offset);
+    std::optional<QString> showOfEpisode(const QString &episodeId);
+
+    QList<ShowRecord> subscriptions(const QString &userId);
+    void subscribe(const QString &userId, const QString &showId);
+    void unsubscribe(const QString &userId, const QString &showId);
+
+    // Last write wins by the client's time: an older write than the stored one changes nothing.
+    void putPosition(const QString &userId, const QString &episodeId, const QString &showId, const EpisodePosition &p);
+    std::optional<EpisodePosition> position(const QString &userId, const QString &episodeId);
+    // The user's progress in the show's episodes, a missing duration filled from the episode's.
+    QList<QJsonObject> progress(const QString &userId, const QString &showId);
+
+private:
+    QSqlDatabase &m_db;
+};
+
+// The id of the episode within its show: from the feed's GUID, else its audio address, else title and date.
+QString episodeIdFor(const QString &showId, const ParsedEpisode &episode);
+QString showIdFor(const QString &feedUrl);
+
+} // namespace halcyra::server
