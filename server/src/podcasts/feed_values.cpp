@@ -56,20 +56,47 @@ std::optional<int> zoneOffsetSeconds(const QString &zone)
     return match.captured(1) == u"-" ? -seconds : seconds;
 }
 
+bool allDigits(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit())
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// Hand-read rather than by regular expression: a feed has thousands of dates.
 QString rfc822(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(?:[A-Za-z]+,?\s+)?(\d{1,2})\s+([A-Za-z]+)\.?\s+(\d{2,4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\.\d+)?\s*(\S+)?$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
+    QList<QStringView> tokens;
+    for (QStringView token : QStringView(text).split(u' ', Qt::SkipEmptyParts)) {
+        if (token.endsWith(u','))
+            token.chop(1);
+        if (!token.isEmpty())
+            tokens << token;
+    }
+    if (!tokens.isEmpty() && !allDigits(tokens.first()) && tokens.size() >= 5)
+        tokens.removeFirst(); // the weekday, right or wrong
+    if (tokens.size() < 4 || tokens.size() > 5 || !allDigits(tokens.at(0)) || !allDigits(tokens.at(2)))
         return {};
-    const int month = monthNumber(match.captured(2));
-    int year = match.captured(3).toInt();
-    if (match.captured(3).size() == 2)
+    QStringView monthName = tokens.at(1);
+    if (monthName.endsWith(u'.'))
+        monthName.chop(1);
+    const int month = monthName.size() >= 3 ? monthNumber(monthName.toString()) : 0;
+    int year = tokens.at(2).toInt();
+    if (tokens.at(2).size() == 2)
         year += year < 50 ? 2000 : 1900;
-    const QDate date(year, month, match.captured(1).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
-    const std::optional<int> offset = match.captured(7).isEmpty() ? std::optional<int>(0) : zoneOffsetSeconds(match.captured(7));
+    else if (tokens.at(2).size() != 4)
+        return {};
+    const QList<QStringView> clock = tokens.at(3).split(u':');
+    if (clock.size() < 2 || clock.size() > 3)
+        return {};
+    const QStringView secondsText = clock.size() == 3 ? clock.at(2).left(2) : QStringView(u"0");
+    if (!allDigits(clock.at(0)) || !allDigits(clock.at(1)) || !allDigits(secondsText))
+        return {};
+    const QDate date(year, month, tokens.at(0).toInt());
+    const QTime time(clock.at(0).toInt(), clock.at(1).toInt(), secondsText.toInt());
+    const std::optional<int> offset = tokens.size() == 5 ? zoneOffsetSeconds(tokens.at(4).toString()) : std::optional<int>(0);
     if (month == 0 || !date.isValid() || !time.isValid() || !offset)
         return {};
     return QDateTime(date, time, Qt::UTC).addSecs(-*offset).toString(Qt::ISODate);
