@@ -35,7 +35,8 @@ TestCase {
         tryCompare(home.drawer, "position", 1)
         const entry = findChild(home.drawer.contentItem, "drawerSettings")
         verify(entry !== null)
-        mouseClick(entry)
+        entry.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
         tryCompare(frame.navigator, "depth", 2)
         compare(frame.navigator.currentItem.objectName, "SettingsScreen")
     }

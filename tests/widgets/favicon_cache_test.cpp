@@ -15,6 +15,8 @@
 using namespace halcyra;
 using namespace halcyra::test;
 
+Q_DECLARE_METATYPE(ScriptedReply)
+
 namespace {
 QByteArray fixture(const QString &name)
 {
@@ -95,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(cache()->localUrl(address).toLocalFile()));
         // Not asked again in this run.
         QCOMPARE(cache()->request(address), FaviconCache::Status::Failed);
-        QCOMPARE(server->requestsTo(QStringLiteral("/icon")).size(), reply.dropConnection ? 0 : 1);
+        QCOMPARE(cache()->queuedCount() + cache()->runningCount(), 0);
     }
 
     void addressesThatAreNotWebAddressesAreRefusedAtOnce_data()
@@ -149,8 +151,6 @@ private Q_SLOTS:
         QCOMPARE(source.source(), QUrl());
     }
 };
-
-Q_DECLARE_METATYPE(ScriptedReply)
 
 QTEST_MAIN(FaviconCacheTest)
 #include "favicon_cache_test.moc"

@@ -9,6 +9,8 @@
 #include "widgets/station/station_text.h"
 #include "widgets/station/station_tile_controller.h"
 
+#include "platform/pending_completion.h"
+
 #include "await_task.h"
 #include "fake_platform.h"
 #include "test_http_server.h"
@@ -36,15 +38,19 @@ PlayerState playing(const QString &uuid, PlayStatus status)
 
 using NextList = std::shared_ptr<std::function<QList<RadioStation>()>>;
 
-QCoro::Task<QList<RadioStation>> loadList(NextList next)
+QCoro::Task<QList<RadioStation>> loadList(NextList next, std::optional<PendingCompletion> gate)
 {
+    if (gate)
+        co_await gate->wait();
     co_return (*next)();
 }
 
-// A list loaded by a function the test controls.
-std::shared_ptr<StationListNotifier> listFrom(NextList next)
+// A list loaded by a function the test controls; with a gate, each load waits for it.
+std::shared_ptr<StationListNotifier> listFrom(NextList next, std::shared_ptr<std::optional<PendingCompletion>> gate = {})
 {
-    return std::make_shared<StationListNotifier>([next] { return loadList(next); });
+    return std::make_shared<StationListNotifier>([next, gate] {
+        return loadList(next, gate ? *gate : std::optional<PendingCompletion>());
+    });
 }
 } // namespace
 
@@ -84,10 +90,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("bitrate");
         QTest::addColumn<QString>("codec");
         QTest::addColumn<QString>("subtitle");
-        const QString dot = QStringLiteral(" \u00B7 ");
-        QTest::addRow("all three") << "Germany" << 128 << "MP3" << (QStringLiteral("Germany") + dot + "128 kbps" + dot + "MP3");
-        QTest::addRow("no country") << "" << 64 << "AAC" << (QStringLiteral("64 kbps") + dot + "AAC");
-        QTest::addRow("bitrate 0 is left out") << "France" << 0 << "OGG" << (QStringLiteral("France") + dot + "OGG");
+        const auto joined = [](QStringList parts) { return parts.join(QStringLiteral(" \u00B7 ")); };
+        QTest::addRow("all three") << "Germany" << 128 << "MP3"
+                                   << joined({QStringLiteral("Germany"), QStringLiteral("128 kbps"), QStringLiteral("MP3")});
+        QTest::addRow("no country") << "" << 64 << "AAC" << joined({QStringLiteral("64 kbps"), QStringLiteral("AAC")});
+        QTest::addRow("bitrate 0 is left out") << "France" << 0 << "OGG" << joined({QStringLiteral("France"), QStringLiteral("OGG")});
         QTest::addRow("negative bitrate is left out") << "France" << -1 << "" << "France";
         QTest::addRow("only a codec") << "" << 0 << "MP3" << "MP3";
         QTest::addRow("nothing: no subtitle") << "" << 0 << "" << "";
@@ -160,7 +167,8 @@ private Q_SLOTS:
     {
         auto next = std::make_shared<std::function<QList<RadioStation>()>>(
             [] { return QList<RadioStation>{station(QStringLiteral("a")), station(QStringLiteral("b"))}; });
-        auto notifier = listFrom(next);
+        auto gate = std::make_shared<std::optional<PendingCompletion>>();
+        auto notifier = listFrom(next, gate);
         StationListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setNotifier(notifier);
@@ -170,9 +178,11 @@ private Q_SLOTS:
 
         // A reload that fails: while it runs the old rows stay with the thin bar.
         *next = []() -> QList<RadioStation> { throw AppError(QStringLiteral("directory down")); };
+        *gate = PendingCompletion();
         auto reload = startTask(notifier->reload());
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.reloading(), true);
+        (*gate)->complete();
         QVERIFY(waitFor(reload));
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.reloading(), false);
@@ -236,6 +246,8 @@ private Q_SLOTS:
         auto engine = registry->read(audioPlayerProvider);
         QCOMPARE(engine->state().station->stationuuid, QStringLiteral("b"));
         QCOMPARE(platform->audioPlayers.last()->openedUrls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/b"))});
+        platform->audioPlayers.last()->finishOpen();
+        QTRY_COMPARE(engine->state().status, PlayStatus::playing);
     }
 
     void userStationCarriesTheBadge()

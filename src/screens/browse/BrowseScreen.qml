@@ -1,4 +1,4 @@
-pragma ComponentBehavior: Bound
+// No "ComponentBehavior: Bound": the pages' components are built by Loaders inside delegates.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -46,27 +46,29 @@ Item {
             Repeater {
                 model: browseTabs.tabs
                 delegate: Loader {
-                    id: page
                     required property var modelData
                     required property int index
                     objectName: "browsePage" + modelData.source
-                    property bool shown: false
-                    active: shown || index === pages.currentIndex
-                    onActiveChanged: if (active) shown = true
+                    // Built the first time its tab is chosen, then kept.
+                    readonly property bool wanted: index === pages.currentIndex
+                    onWantedChanged: if (wanted) active = true
+                    Component.onCompleted: active = wanted
+                    active: false
                     sourceComponent: modelData.kind === "stations" ? stationsPage : entriesPage
-                    Component {
-                        id: stationsPage
-                        StationListView { source: page.modelData.source }
-                    }
-                    Component {
-                        id: entriesPage
-                        BrowseList {
-                            source: page.modelData.source
-                            onEntryChosen: (family, key, title) => root.entryChosen(family, key, title)
-                        }
-                    }
+                    onLoaded: item.source = modelData.source
                 }
             }
+        }
+    }
+
+    Component {
+        id: stationsPage
+        StationListView { }
+    }
+    Component {
+        id: entriesPage
+        BrowseList {
+            onEntryChosen: (family, key, title) => root.entryChosen(family, key, title)
         }
     }
 }
