@@ -1,4 +1,4 @@
-pragma ComponentBehavior: Bound
+// No "ComponentBehavior: Bound": the navigator builds the entry page in a context of its own.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

@@ -1,4 +1,4 @@
-pragma ComponentBehavior: Bound
+// No "ComponentBehavior: Bound": Loaders here build inline components in contexts of their own.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T

@@ -43,6 +43,9 @@ TestCase {
         tryVerify(() => window.navigator.currentItem !== null)
         home = window.navigator.currentItem
         compare(home.objectName, "HomeScreen")
+        // Keys go to the active window.
+        window.requestActivate()
+        tryCompare(window, "active", true)
     }
 
     function cleanup() {
@@ -69,6 +72,11 @@ TestCase {
             if (items[i].objectName === "stationTile" && items[i].station.name === name)
                 return items[i]
         return null
+    }
+
+    function type(text) {
+        for (const c of text)
+            keyClick(c)
     }
 
     function shot(name) {
@@ -113,7 +121,7 @@ TestCase {
         verify(hint.visible)
         compare(hint.text, "Type to search stations")
 
-        keySequence("Archive Radio 00")
+        type("Archive Radio 00")
         tryVerify(() => findChild(home, "searchResultsList") !== null, 5000)
         const results = findChild(home, "searchResultsList")
         tryCompare(results.pagedModel, "loading", false, 20000)
@@ -134,30 +142,34 @@ TestCase {
         mouseClick(findChild(home, "browseTabtags"))
         const tags = stationList("tags")
         tryVerify(() => tags.count > 0, 20000)
-        let entry = null
-        tryVerify(() => {
+        const entryNamed = label => {
             const rows = tags.contentItem.children
             for (let i = 0; i < rows.length; ++i)
-                if (rows[i].objectName === "browseEntry" && rows[i].label === "jazz")
-                    entry = rows[i]
-            if (!entry)
-                tags.flick(0, -2000)
-            return entry !== null
-        }, 10000)
+                if (rows[i].objectName === "browseEntry" && rows[i].label === label && rows[i].visible)
+                    return rows[i]
+            return null
+        }
+        let entry = null
+        for (let i = 0; i < tags.count && !entry; i += 4) {
+            tags.positionViewAtIndex(i, ListView.Beginning)
+            entry = entryNamed("oldies")
+        }
+        verify(entry !== null, "the tag oldies is listed")
         compare(findChild(entry, "entryCount").text, entry.count)
         verify(Number(entry.count) > 0)
         mouseClick(entry)
         tryCompare(window.navigator, "depth", 2)
+        tryCompare(window.navigator, "busy", false)
         const page = window.navigator.currentItem
         compare(page.objectName, "BrowseEntryPage")
-        compare(page.title, "jazz")
+        compare(page.title, "oldies")
         const stations = findChild(page, "entryStations")
         tryCompare(stations.pagedModel, "loading", false, 20000)
         verify(stations.count > 0)
-        tryVerify(() => tileNamed(stations, "Halcyra Jazz AAC") !== null)
-        const tile = tileNamed(stations, "Halcyra Jazz AAC")
+        tryVerify(() => tileNamed(stations, "Archive Radio 001") !== null)
+        const tile = tileNamed(stations, "Archive Radio 001")
         const subtitle = findChild(tile, "stationSubtitle")
-        compare(subtitle.text, "Testonia \u00b7 96 kbps \u00b7 AAC")
+        compare(subtitle.text, "Testonia \u00b7 128 kbps \u00b7 MP3")
 
         mouseClick(findChild(tile, "stationAction"))
         tryVerify(() => FakePlayer.openPending())
@@ -201,7 +213,7 @@ TestCase {
         shot("browse_tags_" + data.mode)
 
         keyClick(Qt.Key_F, Qt.ControlModifier)
-        keySequence("Halcyra")
+        type("Archive")
         tryVerify(() => findChild(home, "searchResultsList") !== null, 5000)
         const results = findChild(home, "searchResultsList")
         tryCompare(results.pagedModel, "loading", false, 20000)
