@@ -1,5 +1,5 @@
 // Scrolling a 10,000-station list: the real StationListView with its StationTile rows,
-// moved a fixed distance every frame, from top to bottom. For every frame it measures the
+// moved a fixed distance every frame from the top (to the bottom, or for at most 2500 frames). For every frame it measures the
 // GUI thread's work (from the frame's start to the swap: delegates built or reused,
 // polish, sync, render). Goal: every frame under 16 ms.
 //
@@ -75,6 +75,9 @@ Stats statsOf(QList<double> frames)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // A slow scroll does not reach the end of 10,000 rows; each run stops after this many frames.
+    constexpr qsizetype maxFrames = 2500;
     QList<int> speeds;
     for (int i = 1; i < argc; ++i)
         speeds.append(QString::fromLocal8Bit(argv[i]).toInt());
@@ -94,7 +97,11 @@ int main(int argc, char **argv)
                                         "ApplicationWindow { width: 480; height: 800; visible: true; color: Theme.surface\n"
                                         "  property alias view: view\n"
                                         "  StationListView { id: view; anchors.fill: parent } }"),
-                      QUrl(QStringLiteral("bench:/scroll.qml")));
+                      QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/scroll_bench.qml")));
+    if (!component.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     std::unique_ptr<QObject> root(component.create());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window) {
@@ -121,7 +128,7 @@ int main(int argc, char **argv)
                 frames.append(frame.nsecsElapsed() / 1e6);
             const double maxY = list->property("contentHeight").toDouble() - list->height();
             const double next = std::min(maxY, list->property("contentY").toDouble() + speed);
-            done = next >= maxY && frames.size() > 10;
+            done = (next >= maxY && frames.size() > 10) || frames.size() >= maxFrames;
             list->setProperty("contentY", next);
             window->requestUpdate();
         });

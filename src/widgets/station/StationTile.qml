@@ -110,7 +110,7 @@ T.ItemDelegate {
                 objectName: "stationProgress"
                 anchors.centerIn: parent
                 active: tile.action === StationTileController.Progress
-                sourceComponent: BusyIndicator { implicitWidth: 28; implicitHeight: 28; padding: 0; lineWidth: 2.5; running: true }
+                sourceComponent: BusyIndicator { implicitWidth: 28; implicitHeight: 28; padding: 0; running: true }
             }
         }
     }
