@@ -1,5 +1,12 @@
+# Found by the generated type registrations, which include headers by bare name.
+target_include_directories(App PRIVATE ${CMAKE_CURRENT_LIST_DIR}/home ${CMAKE_CURRENT_LIST_DIR}/browse)
 target_sources(App PRIVATE
   screens/about_info.cpp screens/about_info.h
+  screens/browse/browse_entries.cpp screens/browse/browse_entries.h
+  screens/browse/browse_entries_model.cpp screens/browse/browse_entries_model.h
+  screens/browse/browse_tabs.cpp screens/browse/browse_tabs.h
+  screens/home/home_controller.cpp screens/home/home_controller.h
+  screens/home/station_search_controller.cpp screens/home/station_search_controller.h
 )
 list(APPEND HALCYRA_QML_FILES
   screens/AboutScreen.qml
@@ -9,4 +16,13 @@ list(APPEND HALCYRA_QML_FILES
   screens/RecordingsScreen.qml
   screens/ScreenScaffold.qml
   screens/SettingsScreen.qml
+  screens/browse/BrowseEntryPage.qml
+  screens/browse/BrowseList.qml
+  screens/browse/BrowseScreen.qml
+  screens/browse/BrowseTabButton.qml
+  screens/home/AddStationButton.qml
+  screens/home/HomeDrawer.qml
+  screens/home/HomeTopBar.qml
+  screens/home/StationSearchResults.qml
+  screens/home/TabPlaceholder.qml
 )

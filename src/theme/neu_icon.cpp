@@ -36,6 +36,47 @@ void drawReplay(QPainter &p, const QColor &color)
     p.setBrush(color);
     p.drawPath(head);
 }
+// The symbols of the station lists and the home screen's bar.
+void drawListSymbol(QPainter &p, const QString &name, const QColor &color)
+{
+    p.setPen(linePen(color));
+    p.setBrush(Qt::NoBrush);
+    if (name == u"search") {
+        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        p.drawLine(QPointF(15.5, 15.5), QPointF(20.5, 20.5));
+    } else if (name == u"close") {
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+    } else if (name == u"stop") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+    } else if (name == u"menu") {
+        p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawLine(QPointF(4, 17.5), QPointF(20, 17.5));
+    } else if (name == u"add") {
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+    } else if (name == u"person") {
+        p.drawEllipse(QPointF(12, 8), 3.8, 3.8);
+        QPainterPath shoulders;
+        shoulders.moveTo(4.5, 20.5);
+        shoulders.cubicTo(5, 15, 8.5, 13.8, 12, 13.8);
+        shoulders.cubicTo(15.5, 13.8, 19, 15, 19.5, 20.5);
+        p.drawPath(shoulders);
+    } else if (name == u"filter") {
+        QPainterPath funnel;
+        funnel.moveTo(3.5, 5);
+        funnel.lineTo(20.5, 5);
+        funnel.lineTo(14, 12.5);
+        funnel.lineTo(14, 19);
+        funnel.lineTo(10, 20.5);
+        funnel.lineTo(10, 12.5);
+        funnel.closeSubpath();
+        p.drawPath(funnel);
+    }
+}
 } // namespace
 
 NeuIcon::NeuIcon(QQuickItem *parent)
@@ -76,7 +117,8 @@ QStringList NeuIcon::names()
 {
     return {QStringLiteral("play"), QStringLiteral("pause"), QStringLiteral("replay"), QStringLiteral("forward"),
             QStringLiteral("speed"), QStringLiteral("radio"), QStringLiteral("feedback"), QStringLiteral("check"),
-            QStringLiteral("back")};
+            QStringLiteral("back"), QStringLiteral("search"), QStringLiteral("close"), QStringLiteral("stop"),
+            QStringLiteral("menu"), QStringLiteral("add"), QStringLiteral("person"), QStringLiteral("filter")};
 }
 
 bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &color)
@@ -145,6 +187,8 @@ bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &c
         p.setPen(linePen(color));
         p.drawLine(QPointF(20, 12), QPointF(4.5, 12));
         p.drawPolyline(QList<QPointF>{{11, 5}, {4, 12}, {11, 19}});
+    } else {
+        drawListSymbol(p, name, color);
     }
     p.restore();
     return true;

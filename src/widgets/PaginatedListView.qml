@@ -6,7 +6,7 @@ import Halcyra
 
 // A long list that asks for more as it nears its end. What is shown (progress, footer,
 // message) is decided by the PagedListModel; this view only lays it out. Rows are built
-// lazily by the ListView as they scroll into view.
+// lazily by the ListView as they scroll into view, and reused.
 ListView {
     id: root
 
@@ -19,12 +19,17 @@ ListView {
     property Component leadingRows
     property Component itemsHeading
     property Component trailingRows
+    // Space around the empty text (and the first page's error).
+    property real emptyTextSpacing: 32
 
     model: pagedModel
     delegate: root.itemDelegate
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     activeFocusOnTab: true
+    keyNavigationEnabled: true
+    reuseItems: true
+    cacheBuffer: 320
     ScrollBar.vertical: ScrollBar { }
 
     Binding { target: root.pagedModel; property: "hasLeadingRows"; value: root.leadingRows !== null }
@@ -47,21 +52,27 @@ ListView {
         Item {
             objectName: "firstPageProgress"
             width: parent.width
-            height: visible ? 96 : 0
+            height: visible ? Math.max(160, root.height - y) : 0
             visible: root.pagedModel.progressOnly
             BusyIndicator { anchors.centerIn: parent; running: parent.visible }
         }
-        Label {
-            objectName: "listMessage"
+        Item {
             width: parent.width
+            height: visible ? Math.max(message.implicitHeight + 2 * root.emptyTextSpacing, root.height - y) : 0
             visible: root.pagedModel.showMessage
-            topPadding: 32
-            bottomPadding: 32
-            leftPadding: 16
-            rightPadding: 16
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: root.pagedModel.message
+            Label {
+                id: message
+                objectName: "listMessage"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 2 * root.emptyTextSpacing)
+                visible: root.pagedModel.showMessage
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: Theme.ink
+                text: root.pagedModel.message
+            }
         }
     }
 
@@ -85,7 +96,7 @@ ListView {
     Component {
         id: retryFooter
         Item {
-            height: 64
+            height: 80
             Button {
                 objectName: "retryLoadingMore"
                 anchors.centerIn: parent
@@ -100,7 +111,12 @@ ListView {
         Item {
             objectName: "moreProgress"
             height: 64
-            BusyIndicator { anchors.centerIn: parent; running: root.pagedModel.footer === PagedListModel.Progress }
+            BusyIndicator {
+                anchors.centerIn: parent
+                implicitWidth: 32
+                implicitHeight: 32
+                running: root.pagedModel.footer === PagedListModel.Progress
+            }
         }
     }
 }

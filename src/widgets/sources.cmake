@@ -5,9 +5,12 @@ target_sources(App PRIVATE
 list(APPEND HALCYRA_QML_FILES
   widgets/BottomSheet.qml
   widgets/Chip.qml
+  widgets/ListFilterField.qml
   widgets/NavigationItem.qml
   widgets/PaginatedListView.qml
   widgets/SegmentedButton.qml
   widgets/SnackBar.qml
+  widgets/ThinProgressBar.qml
 )
 include(${CMAKE_CURRENT_LIST_DIR}/playback/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/station/sources.cmake)

@@ -104,8 +104,14 @@ private Q_SLOTS:
         QVERIFY(!banner->isVisible());
     }
 
-    void homeLinksToEverySection()
+    void homeDrawerLinksToEverySection()
     {
+        auto *home = window->findChild<QQuickItem *>(QStringLiteral("HomeScreen"));
+        QVERIFY(home);
+        auto *drawer = home->property("drawer").value<QObject *>();
+        QVERIFY(drawer);
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
         QStringList names;
         std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
             names.append(item->objectName());
@@ -114,7 +120,7 @@ private Q_SLOTS:
         };
         collect(window->contentItem());
         for (const QString &label : {u"Podcasts"_qs, u"Recordings"_qs, u"Settings"_qs, u"About"_qs})
-            QVERIFY2(names.contains(u"open"_qs + label), qPrintable(label));
+            QVERIFY2(names.contains(u"drawer"_qs + label), qPrintable(label));
     }
 
     void themeModeSwitchesColours()

@@ -29,10 +29,14 @@ TestCase {
         compare(frame.navigator.currentItem.objectName, "HomeScreen")
     }
 
-    function test_homeButtonOpensItsScreen() {
-        const button = findChild(frame.navigator.currentItem, "openSettings")
-        verify(button !== null)
-        mouseClick(button)
+    function test_drawerOpensASection() {
+        const home = frame.navigator.currentItem
+        mouseClick(findChild(home, "drawerButton"))
+        tryCompare(home.drawer, "position", 1)
+        const entry = findChild(home.drawer.contentItem, "drawerSettings")
+        verify(entry !== null)
+        entry.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
         tryCompare(frame.navigator, "depth", 2)
         compare(frame.navigator.currentItem.objectName, "SettingsScreen")
     }
