@@ -10,3 +10,4 @@ list(APPEND HALCYRA_QML_FILES
   screens/ScreenScaffold.qml
   screens/SettingsScreen.qml
 )
+include(${CMAKE_CURRENT_LIST_DIR}/now_playing/sources.cmake)

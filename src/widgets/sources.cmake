@@ -11,3 +11,4 @@ list(APPEND HALCYRA_QML_FILES
   widgets/SnackBar.qml
 )
 include(${CMAKE_CURRENT_LIST_DIR}/playback/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/player/sources.cmake)
