@@ -62,13 +62,13 @@ private Q_SLOTS:
         QQmlEngine qml;
         qml.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&qml);
-        component.setData("import QtQuick\nimport Halcyra\nPlayerBar { width: 640 }", QUrl());
-        std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(bar, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(640, 80);
-        bar->setParentItem(window.contentItem());
-        window.show();
+        component.setData("import QtQuick\nimport Halcyra\n"
+                          "Window { width: 640; height: 80; visible: true; PlayerBar { objectName: \"bar\"; width: parent.width } }",
+                          QUrl());
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        auto *bar = window->findChild<QQuickItem *>(QStringLiteral("bar"));
+        QVERIFY(bar);
         QVERIFY(!bar->isVisible());
 
         auto engine = registry.read(audioPlayerProvider);
@@ -83,7 +83,8 @@ private Q_SLOTS:
 
         awaitTask(engine->stop());
         QTRY_VERIFY(!bar->isVisible());
-        bar.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         engine->dispose();
     }
 };

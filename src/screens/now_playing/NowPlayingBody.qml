@@ -4,18 +4,19 @@ import QtQuick.Layouts
 import Halcyra
 
 // The station above, the controls below; the free height goes 2 : 2 : 1 above the station,
-// between the two groups, and under the controls.
+// between the two groups, and under the controls, with a little room kept in each.
 Item {
     id: root
     required property NowPlayingController station
     required property PlayerController player
 
-    readonly property real freeHeight: Math.max(0, height - about.implicitHeight - controls.implicitHeight)
-    implicitHeight: about.implicitHeight + controls.implicitHeight + 48
+    readonly property real minimumGaps: 16 + 24 + 16
+    readonly property real freeHeight: Math.max(0, height - about.implicitHeight - controls.implicitHeight - minimumGaps)
+    implicitHeight: about.implicitHeight + controls.implicitHeight + minimumGaps
 
     ColumnLayout {
         id: about
-        y: root.freeHeight * 2 / 5
+        y: 16 + root.freeHeight * 2 / 5
         width: root.width
         spacing: 0
 
@@ -111,7 +112,7 @@ Item {
 
     ColumnLayout {
         id: controls
-        y: about.y + about.implicitHeight + root.freeHeight * 2 / 5
+        y: about.y + about.implicitHeight + 24 + root.freeHeight * 2 / 5
         width: root.width
         spacing: 0
 

@@ -183,6 +183,22 @@ TestCase {
         compare(findChild(device, "deviceSymbol").name, "speaker")
     }
 
+    function test_tabOrderWalksTheControls() {
+        PlayerTest.setSignedIn(true)
+        open({ uuid: "mirror", name: "Mirror FM", hls: true }, 1)
+        PlayerTest.emitWindow(120, 120)
+        tryCompare(item("back30"), "enabled", true)
+        findChild(screen.header, "backButton").forceActiveFocus(Qt.TabFocusReason)
+        const expected = ["starButton", "closeButton", "previousStation", "back30", "playPause", "forward30",
+                          "nextStation", "muteButton", "volumeSlider", "deviceButton"]
+        for (const name of expected) {
+            PlayerTest.keyClick(window, Qt.Key_Tab)
+            tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === name, 1000, "focus on " + name)
+        }
+        // The focused control shows its ring.
+        verify(item("deviceButton").visualFocus)
+    }
+
     function test_picture_data() {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
