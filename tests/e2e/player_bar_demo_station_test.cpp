@@ -83,6 +83,8 @@ private Q_SLOTS:
 
         awaitTask(engine->stop());
         QTRY_VERIFY(!bar->isVisible());
+        // One more frame lets the scene graph release what the hidden bar drew.
+        QVERIFY(!window->grabWindow().isNull());
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         engine->dispose();

@@ -23,7 +23,9 @@ Item {
         sourceSize.height: Math.ceil(root.height * 2)
         fillMode: Image.PreserveAspectFit
         asynchronous: true
-        cache: true
+        // Held by the item, not by Qt's process-wide pixmap cache, which keeps decoded icons
+        // until exit (and never frees them); the station list's favicon cache sits on disk.
+        cache: false
         smooth: true
     }
     NeuIcon {
