@@ -39,7 +39,18 @@ ApplicationWindow {
         anchors.fill: parent
         // StackView takes an address as text.
         initialItem: Routes.home.toString()
+        // Keys that no focused control took arrive here: space plays or pauses (a text field
+        // or a button keeps its own space), Escape closes the full-screen player.
+        focus: true
+        Keys.onPressed: (event) => {
+            const top = navigator.currentItem
+            const action = windowKeys.handleWindowKey(event.key, event.modifiers, top !== null && top.fullScreenPlayer === true)
+            if (action === PlayerController.CloseFullScreen)
+                navigator.pop()
+            event.accepted = action !== PlayerController.NoKeyAction
+        }
     }
+    PlayerController { id: windowKeys }
 
     NoticeArea {
         id: notices

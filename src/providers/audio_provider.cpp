@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPlayback, "halcyra.playback", QtInfoMsg)
 
 namespace halcyra {
@@ -76,7 +78,11 @@ QCoro::Task<> AudioNotifier::play(RadioStation station, QList<RadioStation> cont
 {
     if (m_disposed)
         co_return;
-    m_stationContext = std::move(context);
+    // The list is kept only when the station is in it: skipping needs a place to start from.
+    const bool inContext = std::any_of(context.cbegin(), context.cend(), [&](const RadioStation &s) {
+        return s.stationuuid == station.stationuuid;
+    });
+    m_stationContext = inContext ? std::move(context) : QList<RadioStation>{};
     const quint64 generation = ++m_generation;
     // A new item starts from a fresh record: the last title, position and notices are gone.
     PlayerState next;

@@ -45,12 +45,22 @@ public:
     QCoro::Task<> stop();
     void seek(std::chrono::milliseconds position);
     void setVolume(double volume);
+
+    // Skipping moves within the list the current station was played from, wrapping round.
+    bool canSkip() const;
+    QCoro::Task<> skipToNext();
+    QCoro::Task<> skipToPrevious();
+    // Moves within the live window by deltaSeconds (positive: towards live); nothing
+    // happens while there is no window to move in.
+    QCoro::Task<> dvrNudge(int deltaSeconds);
     void clearErrorNotice();
     // Ends the engine: timers stop, the player is released, later events are ignored.
     void dispose();
 
 private:
     QCoro::Task<> playOnce(RadioStation station, quint64 generation);
+    QCoro::Task<> skipBy(int step);
+    int stationContextIndex() const;
     QCoro::Task<> playLocally(QUrl address, quint64 generation);
     void failPlay(const RadioStation &station, std::exception_ptr error);
     void registerClick(const QString &stationuuid);

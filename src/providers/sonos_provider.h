@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+#include <qcorotask.h>
+
+#include <functional>
+
 namespace quor {
 class Quor;
 }
@@ -41,11 +45,22 @@ struct SonosState {
     bool operator==(const SonosState &) const = default;
 };
 
+// Finds the speakers on the network, in their topology order (this device not included).
+using SpeakerSearch = std::function<QCoro::Task<QList<OutputTarget>>()>;
+
 // The output selection; kept in memory for the life of the app.
 class SonosNotifier : public Notifier<SonosState> {
 public:
-    using Notifier::Notifier;
+    // Without a search (until the speaker library can search the network) nothing is found.
+    explicit SonosNotifier(SpeakerSearch search = {});
+
     void selectTarget(const OutputTarget &target) { publish(state().copyWith({.activeTarget = target})); }
+    // Refreshes the list. Searches may overlap: the last one to finish sets the list. A failed
+    // search leaves the list as it was; the selection is never changed.
+    QCoro::Task<> discoverSpeakers();
+
+private:
+    SpeakerSearch m_search;
 };
 
 extern const Provider<SonosNotifier> sonosProvider;

@@ -13,4 +13,5 @@ target_sources(App PRIVATE
   providers/player_state.cpp providers/player_state.h
   providers/radio_providers.cpp providers/radio_providers.h
   providers/sonos_provider.cpp providers/sonos_provider.h
+  providers/station_skip.cpp
 )

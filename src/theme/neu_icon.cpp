@@ -1,5 +1,7 @@
 #include "neu_icon.h"
 
+#include "neu_player_symbols.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,7 +38,7 @@ void drawReplay(QPainter &p, const QColor &color)
     p.setBrush(color);
     p.drawPath(head);
 }
-// The symbols of the station lists and the home screen's bar.
+// The symbols of the station lists and the home screen's bar (stop and close are the player's).
 void drawListSymbol(QPainter &p, const QString &name, const QColor &color)
 {
     p.setPen(linePen(color));
@@ -44,13 +46,6 @@ void drawListSymbol(QPainter &p, const QString &name, const QColor &color)
     if (name == u"search") {
         p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
         p.drawLine(QPointF(15.5, 15.5), QPointF(20.5, 20.5));
-    } else if (name == u"close") {
-        p.drawLine(QPointF(6, 6), QPointF(18, 18));
-        p.drawLine(QPointF(18, 6), QPointF(6, 18));
-    } else if (name == u"stop") {
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
     } else if (name == u"menu") {
         p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
         p.drawLine(QPointF(4, 12), QPointF(20, 12));
@@ -115,10 +110,11 @@ void NeuIcon::setMirrored(bool mirrored)
 
 QStringList NeuIcon::names()
 {
-    return {QStringLiteral("play"), QStringLiteral("pause"), QStringLiteral("replay"), QStringLiteral("forward"),
+    return QStringList{QStringLiteral("play"), QStringLiteral("pause"), QStringLiteral("replay"), QStringLiteral("forward"),
             QStringLiteral("speed"), QStringLiteral("radio"), QStringLiteral("feedback"), QStringLiteral("check"),
-            QStringLiteral("back"), QStringLiteral("search"), QStringLiteral("close"), QStringLiteral("stop"),
-            QStringLiteral("menu"), QStringLiteral("add"), QStringLiteral("person"), QStringLiteral("filter")};
+            QStringLiteral("back"), QStringLiteral("search"), QStringLiteral("menu"), QStringLiteral("add"),
+            QStringLiteral("person"), QStringLiteral("filter")}
+        + playerSymbolNames();
 }
 
 bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &color)
@@ -188,7 +184,8 @@ bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &c
         p.drawLine(QPointF(20, 12), QPointF(4.5, 12));
         p.drawPolyline(QList<QPointF>{{11, 5}, {4, 12}, {11, 19}});
     } else {
-        drawListSymbol(p, name, color);
+        if (!drawPlayerSymbol(p, name, color))
+            drawListSymbol(p, name, color);
     }
     p.restore();
     return true;

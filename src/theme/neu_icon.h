@@ -8,7 +8,8 @@ namespace halcyra {
 
 // The app's symbols, drawn as paths so they need no icon font or image plug-in and follow
 // the theme's colours. Names: play, pause, replay, forward, speed, radio, feedback, check,
-// back, search, close, stop, menu, add, person, filter. An unknown name draws nothing.
+// back, search, menu, add, person, filter, and the player's symbols (neu_player_symbols.h).
+// An unknown name draws nothing.
 class NeuIcon : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

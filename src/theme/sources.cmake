@@ -2,6 +2,7 @@ target_sources(App PRIVATE
   theme/connected_tab_indicator.cpp theme/connected_tab_indicator.h
   theme/neu_colors.cpp theme/neu_colors.h
   theme/neu_icon.cpp theme/neu_icon.h
+  theme/neu_player_symbols.cpp theme/neu_player_symbols.h
   theme/neu_style.cpp theme/neu_style.h
   theme/spinner_arc.cpp theme/spinner_arc.h
   theme/theme.cpp theme/theme.h

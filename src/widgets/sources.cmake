@@ -14,3 +14,4 @@ list(APPEND HALCYRA_QML_FILES
 )
 include(${CMAKE_CURRENT_LIST_DIR}/playback/sources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/station/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/player/sources.cmake)

@@ -517,6 +517,83 @@ private Q_SLOTS:
         engine->setVolume(1.0);
         QCOMPARE(state(), before);
     }
+
+    void skipsWithinTheListItWasPlayedFromAndWraps_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<int>("to");
+        QTest::addRow("next from the middle") << 1 << true << 2;
+        QTest::addRow("next from the last wraps to the first") << 2 << true << 0;
+        QTest::addRow("previous from the first wraps to the last") << 0 << false << 2;
+        QTest::addRow("previous from the middle") << 1 << false << 0;
+    }
+    void skipsWithinTheListItWasPlayedFromAndWraps()
+    {
+        QFETCH(int, from);
+        QFETCH(bool, forward);
+        QFETCH(int, to);
+        const QList<RadioStation> list{station(QStringLiteral("A"), QStringLiteral("a")), station(QStringLiteral("B"), QStringLiteral("b")),
+                                       station(QStringLiteral("C"), QStringLiteral("c"))};
+        auto probe = startTask(engine->play(list[from], list));
+        player->finishOpen();
+        QVERIFY(waitFor(probe));
+        QVERIFY(engine->canSkip());
+        auto skip = startTask(forward ? engine->skipToNext() : engine->skipToPrevious());
+        QCOMPARE(state().station, list[to]);
+        QCOMPARE(state().status, PlayStatus::loading);
+        player->finishOpen();
+        QVERIFY(waitFor(skip));
+        // The list goes on with the new station.
+        QVERIFY(engine->canSkip());
+    }
+
+    void nothingToSkipWithoutAListHoldingTheStation_data()
+    {
+        QTest::addColumn<QList<RadioStation>>("context");
+        QTest::addRow("no list") << QList<RadioStation>{};
+        QTest::addRow("only the station") << QList<RadioStation>{station(QStringLiteral("A"), QStringLiteral("a"))};
+        QTest::addRow("a list without it") << QList<RadioStation>{station(QStringLiteral("B"), QStringLiteral("b")),
+                                                                 station(QStringLiteral("C"), QStringLiteral("c"))};
+    }
+    void nothingToSkipWithoutAListHoldingTheStation()
+    {
+        QFETCH(QList<RadioStation>, context);
+        auto probe = startTask(engine->play(station(QStringLiteral("A"), QStringLiteral("a")), context));
+        player->finishOpen();
+        QVERIFY(waitFor(probe));
+        QVERIFY(!engine->canSkip());
+        const int opensBefore = opens();
+        QVERIFY(waitFor(startTask(engine->skipToNext())));
+        QCOMPARE(opens(), opensBefore);
+        QCOMPARE(state().station->stationuuid, QStringLiteral("a"));
+    }
+
+    void dvrNudgeMovesWithinTheLocalWindowOnly_data()
+    {
+        QTest::addColumn<int>("windowSec");
+        QTest::addColumn<int>("positionSec");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QString>("lastCall");
+        QTest::addRow("30 s back") << 120 << 120 << -30 << u"seek 90000"_qs;
+        QTest::addRow("not before the window") << 120 << 10 << -30 << u"seek 0"_qs;
+        QTest::addRow("not past live") << 120 << 100 << 30 << u"seek 120000"_qs;
+        QTest::addRow("a window under 20 s: nothing") << 19 << 19 << -30 << u"play"_qs;
+    }
+    void dvrNudgeMovesWithinTheLocalWindowOnly()
+    {
+        QFETCH(int, windowSec);
+        QFETCH(int, positionSec);
+        QFETCH(int, delta);
+        QFETCH(QString, lastCall);
+        RadioStation hls = station(QStringLiteral("Mirror"));
+        hls.urlResolved = QStringLiteral("http://127.0.0.1:9/live/index.m3u8");
+        playToPlaying(hls);
+        player->emitDuration(std::chrono::seconds(windowSec));
+        player->emitPosition(std::chrono::seconds(positionSec));
+        QVERIFY(waitFor(startTask(engine->dvrNudge(delta))));
+        QCOMPARE(player->calls.last(), lastCall);
+    }
 };
 
 QTEST_GUILESS_MAIN(AudioNotifierTest)

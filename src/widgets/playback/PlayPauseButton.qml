@@ -11,6 +11,8 @@ T.AbstractButton {
     property bool loading: false
     property real size: 40
     property bool raised: false
+    // Symbol and spinner colour of the plain form (black on the accent player bar).
+    property color color: Theme.ink
     // Whether the spinner turns: only while loading and shown.
     readonly property bool spinning: spin.running
 
@@ -35,7 +37,7 @@ T.AbstractButton {
             width: root.raised ? 0.56 * root.size : root.size
             height: width
             name: root.playing ? "pause" : "play"
-            color: root.raised ? Theme.onAccent : Theme.ink
+            color: root.raised ? Theme.onAccent : root.color
         }
         SpinnerArc {
             objectName: "spinner"
@@ -44,7 +46,7 @@ T.AbstractButton {
             width: root.raised ? Math.min(root.size, 40) : 18
             height: width
             lineWidth: root.raised ? 3 : 2
-            color: Theme.ink
+            color: root.color
             // Turns only while shown: a hidden spinner must not keep the scene redrawing.
             NumberAnimation on angle {
                 id: spin
@@ -68,7 +70,7 @@ T.AbstractButton {
             radius: parent.radius + 4
             color: "transparent"
             border.width: 2
-            border.color: Theme.ink
+            border.color: root.color
         }
     }
 }

@@ -1,0 +1,63 @@
+#include "player_fixtures.h"
+
+#include "core/errors.h"
+#include "quor/src/core/quor.h"
+
+namespace halcyra::test {
+
+namespace {
+QCoro::Task<QList<OutputTarget>> runScriptedSearch(std::shared_ptr<ScriptedSpeakerSearch> script)
+{
+    ++script->calls;
+    if (script->hold) {
+        PendingCompletion gate;
+        script->waiting.append(gate);
+        co_await gate.wait();
+    }
+    if (script->fails)
+        throw SocketError(QStringLiteral("No route to the speakers"));
+    // A named copy: QCoro 0.8 moves out of a non-const lvalue given to co_return.
+    QList<OutputTarget> found = script->found;
+    co_return found;
+}
+} // namespace
+
+void ScriptedSpeakerSearch::release()
+{
+    const auto gates = std::exchange(waiting, {});
+    for (PendingCompletion gate : gates)
+        gate.complete();
+}
+
+SpeakerSearch ScriptedSpeakerSearch::searchFor(const std::shared_ptr<ScriptedSpeakerSearch> &script)
+{
+    return [script] { return runScriptedSearch(script); };
+}
+
+QCoro::Task<> FakeUserStations::add(RadioStation station)
+{
+    stationuuids.insert(station.stationuuid);
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> FakeUserStations::remove(QString stationuuid)
+{
+    stationuuids.remove(stationuuid);
+    Q_EMIT changed();
+    co_return;
+}
+
+void FakeUserStations::setSignedIn(bool in)
+{
+    signedIn = in;
+    Q_EMIT changed();
+}
+
+OutputTarget loopbackSpeaker(const QString &name, int lastOctet)
+{
+    const QString address = QStringLiteral("127.0.0.%1").arg(lastOctet);
+    return OutputTarget::sonos(address, name, &quor::Quor::forAddress(address));
+}
+
+} // namespace halcyra::test

@@ -1,0 +1,151 @@
+#include "player_test_driver.h"
+
+#include "core/registry.h"
+#include "core/start_detached.h"
+#include "fake_platform.h"
+#include "providers/audio_provider.h"
+
+#include <QTest>
+#include <QVariantMap>
+#include <QWindow>
+
+namespace halcyra::test {
+
+using namespace std::chrono_literals;
+
+PlayerTestDriver::PlayerTestDriver(FakePlatform &platform, Registry &registry, std::shared_ptr<ScriptedSpeakerSearch> search,
+                                   std::shared_ptr<FakeUserStations> userStations, QObject *parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_registry(registry)
+    , m_engine(registry.read(audioPlayerProvider))
+    , m_search(std::move(search))
+    , m_userStations(std::move(userStations))
+{
+}
+
+FakeAudioPlayer *PlayerTestDriver::player() const
+{
+    // The engine owns the one player the fake platform made for it.
+    return m_platform.audioPlayers.last().data();
+}
+
+void PlayerTestDriver::playStation(const QVariantMap &fields, int siblings)
+{
+    RadioStation station;
+    station.stationuuid = fields.value(QStringLiteral("uuid"), QStringLiteral("station-0")).toString();
+    station.name = fields.value(QStringLiteral("name")).toString();
+    station.country = fields.value(QStringLiteral("country")).toString();
+    station.tags = fields.value(QStringLiteral("tags")).toString();
+    station.codec = fields.value(QStringLiteral("codec")).toString();
+    station.bitrate = fields.value(QStringLiteral("bitrate")).toInt();
+    station.favicon = fields.value(QStringLiteral("favicon")).toString();
+    station.url = QStringLiteral("http://127.0.0.1:9/") + station.stationuuid
+        + (fields.value(QStringLiteral("hls")).toBool() ? QStringLiteral("/index.m3u8") : QStringLiteral(".mp3"));
+    QList<RadioStation> context;
+    if (siblings > 0) {
+        context.append(station);
+        for (int i = 1; i <= siblings; ++i) {
+            RadioStation sibling = station;
+            sibling.stationuuid = QStringLiteral("sibling-%1").arg(i);
+            sibling.name = QStringLiteral("Sibling %1").arg(i);
+            context.append(sibling);
+        }
+    }
+    player()->setOpensImmediately(true);
+    startDetached(m_engine->play(station, context), QStringLiteral("Test play failed: "));
+}
+
+void PlayerTestDriver::emitTitle(const QString &title)
+{
+    player()->emitStreamTitle(title);
+}
+
+void PlayerTestDriver::emitWindow(int windowSec, int positionSec)
+{
+    player()->emitDuration(std::chrono::seconds(windowSec));
+    player()->emitPosition(std::chrono::seconds(positionSec));
+}
+
+void PlayerTestDriver::stop()
+{
+    startDetached(m_engine->stop(), QStringLiteral("Test stop failed: "));
+}
+
+void PlayerTestDriver::setSignedIn(bool signedIn)
+{
+    m_userStations->setSignedIn(signedIn);
+}
+
+bool PlayerTestDriver::isUsersStation(const QString &stationuuid) const
+{
+    return m_userStations->contains(stationuuid);
+}
+
+void PlayerTestDriver::holdSpeakerSearch(bool hold)
+{
+    m_search->hold = hold;
+}
+
+void PlayerTestDriver::releaseSpeakerSearch()
+{
+    m_search->release();
+}
+
+void PlayerTestDriver::setSpeakersToFind(const QStringList &names)
+{
+    m_search->found.clear();
+    for (int i = 0; i < names.size(); ++i)
+        m_search->found.append(loopbackSpeaker(names.at(i), i + 1));
+}
+
+void PlayerTestDriver::reset()
+{
+    stop();
+    m_engine->setVolume(0.33);
+    m_search->hold = false;
+    m_search->release();
+    m_search->found.clear();
+    // An empty search leaves the list with this device only.
+    startDetached(m_registry.read(sonosProvider)->discoverSpeakers(), QStringLiteral("Test search failed: "));
+    m_search->calls = 0;
+    m_userStations->signedIn = false;
+    m_userStations->stationuuids.clear();
+    Q_EMIT m_userStations->changed();
+    m_registry.read(sonosProvider)->selectTarget(OutputTarget::local());
+}
+
+void PlayerTestDriver::keyClick(QObject *window, int key, int modifiers)
+{
+    auto *target = qobject_cast<QWindow *>(window);
+    if (!target)
+        return;
+    // Keys go to the focused item of the active window.
+    if (!target->isActive()) {
+        target->requestActivate();
+        QTest::qWaitForWindowActive(target);
+    }
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+}
+
+QStringList PlayerTestDriver::playerCalls() const
+{
+    return player()->calls;
+}
+
+int PlayerTestDriver::status() const
+{
+    return m_engine->statusValue();
+}
+
+double PlayerTestDriver::volume() const
+{
+    return m_engine->state().volume;
+}
+
+QString PlayerTestDriver::outputName() const
+{
+    return m_registry.read(sonosProvider)->state().activeTarget.name;
+}
+
+} // namespace halcyra::test
