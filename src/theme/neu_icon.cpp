@@ -1,5 +1,7 @@
 #include "neu_icon.h"
 
+#include "neu_account_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -74,9 +76,9 @@ void NeuIcon::setMirrored(bool mirrored)
 
 QStringList NeuIcon::names()
 {
-    return {QStringLiteral("play"), QStringLiteral("pause"), QStringLiteral("replay"), QStringLiteral("forward"),
+    return QStringList{QStringLiteral("play"), QStringLiteral("pause"), QStringLiteral("replay"), QStringLiteral("forward"),
             QStringLiteral("speed"), QStringLiteral("radio"), QStringLiteral("feedback"), QStringLiteral("check"),
-            QStringLiteral("back")};
+            QStringLiteral("back")} + accountIconNames();
 }
 
 bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &color)
@@ -145,6 +147,8 @@ bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &c
         p.setPen(linePen(color));
         p.drawLine(QPointF(20, 12), QPointF(4.5, 12));
         p.drawPolyline(QList<QPointF>{{11, 5}, {4, 12}, {11, 19}});
+    } else {
+        drawAccountIcon(p, name, linePen(color), color);
     }
     p.restore();
     return true;

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include "core/registry.h"
+#include "core/scheduler.h"
+#include "marlowen/providers/providers.h"
 #include "theme/theme_mode.h"
 
 #include <QDir>
@@ -15,4 +17,18 @@ QString TestSupport::screenshotPath(const QString &name) const
     QDir dir(QStringLiteral(HALCYRA_SCREENSHOT_DIR));
     dir.mkpath(QStringLiteral("."));
     return dir.filePath(name + QStringLiteral(".png"));
+}
+
+void TestSupport::signIn(const QString &username)
+{
+    auto account = halcyra::Registry::instance()->read(halcyra::storeProvider);
+    account->setOidcTokens(QStringLiteral("qml-test-token"), halcyra::Scheduler::current().now().addSecs(3600), std::nullopt);
+    account->setUser({.username = username, .userId = QStringLiteral("u-qml")});
+}
+
+void TestSupport::signOut()
+{
+    auto account = halcyra::Registry::instance()->read(halcyra::storeProvider);
+    account->clearOidcTokens();
+    account->clearUser();
 }
