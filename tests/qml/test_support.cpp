@@ -5,7 +5,11 @@
 #include "marlowen/providers/providers.h"
 #include "theme/theme_mode.h"
 
+#include "fake_platform.h"
+
 #include <QDir>
+#include <QNetworkReply>
+#include <QUrlQuery>
 
 void TestSupport::setThemeMode(const QString &mode)
 {
@@ -31,4 +35,17 @@ void TestSupport::signOut()
     auto account = halcyra::Registry::instance()->read(halcyra::storeProvider);
     account->clearOidcTokens();
     account->clearUser();
+}
+
+void TestSupport::denyLastSignIn()
+{
+    if (!m_platform || m_platform->urlLauncher->opened.isEmpty())
+        return;
+    const QUrlQuery query(m_platform->urlLauncher->opened.last());
+    QUrl redirect(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    redirect.setHost(QStringLiteral("127.0.0.1"));
+    redirect.setQuery(QUrlQuery{{QStringLiteral("error"), QStringLiteral("access_denied")},
+                                {QStringLiteral("state"), query.queryItemValue(QStringLiteral("state"))}});
+    QNetworkReply *reply = m_browser.get(QNetworkRequest(redirect));
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

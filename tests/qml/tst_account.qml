@@ -67,15 +67,16 @@ TestCase {
     }
 
     function test_drawerOpensRoutes() {
-        openDrawer("radio")
+        openDrawer("settings")
         mouseClick(entry("settings"))
         tryCompare(frame.navigator, "depth", 2)
         compare(frame.navigator.currentItem.objectName, "SettingsScreen")
         tryCompare(drawer, "opened", false)
         drawer.open()
         tryCompare(drawer, "opened", true)
-        mouseClick(entry("radio"))
+        mouseClick(entry("radio")) // home, closing every route above it
         tryCompare(frame.navigator, "depth", 1)
+        tryCompare(drawer, "opened", false)
     }
 
     function test_logoutCancelKeepsSignedIn() {
@@ -105,6 +106,10 @@ TestCase {
         mouseClick(findChild(dialog.footer, "signInCancel"))
         tryCompare(dialog, "visible", false)
         verify(drawer.account.signingIn)
+        // The browser answers later: the failure still becomes the notice.
+        TestSupport.denyLastSignIn()
+        tryCompare(drawer.account, "signingIn", false, 10000)
+        compare(NoticeController.snackBarText, "Login failed: Exception: Authentication failed: no code received")
     }
 
     function test_settings_data() {
