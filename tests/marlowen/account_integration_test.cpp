@@ -5,6 +5,7 @@
 #include "app/session_prompts.h"
 #include "core/errors.h"
 #include "marlowen/providers/providers.h"
+#include "marlowen/providers/storage_providers.h"
 #include "marlowen/services/auth_service.h"
 #include "marlowen/services/oidc_form_encoding.h"
 #include "marlowen/services/session_credentials.h"
@@ -138,6 +139,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // Work still in flight (a keychain read of a silent sign-in) ends before the app does.
+        if (registry)
+            QTRY_VERIFY_WITH_TIMEOUT(!auth().isAutoUnlocking() && !auth().isRenewing() && !frame->autoLoginInFlight(), 10000);
         stopApp();
         browser.reset();
         fake.reset();
@@ -230,6 +234,9 @@ private Q_SLOTS:
         QCOMPARE(getMyStations().statusCode, 401);
         QVERIFY(registry->read(sessionExpiredProvider)->state().expired);
         QCOMPARE(registry->read(noticeControllerProvider)->bannerText(), SessionPrompts::sessionExpiredText);
+        QVERIFY(!account().state().isOidcAuthenticated());
+        // Signed out, so the frame tries once more to sign in silently; nothing is stored.
+        QTRY_VERIFY_WITH_TIMEOUT(!frame->autoLoginInFlight() && !auth().isAutoUnlocking(), 10000);
         QVERIFY(!account().state().isOidcAuthenticated());
         QCOMPARE(storedRefreshToken(), std::nullopt);
     }
