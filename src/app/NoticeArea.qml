@@ -1,47 +1,68 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Halcyra
 
-// The window's one place for snack bars (bottom) and banners (top). What is shown and for
-// how long is decided by NoticeController; this only draws it.
+// The window's one place for snack bars (bottom) and banners (top). What is shown, for how
+// long, and what a banner's buttons do is decided in C++ (NoticeController, SessionPrompts);
+// this only draws it and forwards presses.
 Item {
     id: root
+
+    // The frame's listeners: playback notices, the session banner, automatic sign-in.
+    SessionPrompts {}
 
     Rectangle {
         objectName: "banner"
         visible: NoticeController.bannerVisible
         anchors { top: parent.top; left: parent.left; right: parent.right }
-        height: bannerLabel.implicitHeight + 24
+        height: bannerRow.implicitHeight + 20
         color: Theme.surface
-        Label {
-            id: bannerLabel
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: Theme.outlineWidth
+            color: Theme.ink
+        }
+        RowLayout {
+            id: bannerRow
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: NoticeController.bannerText
-            color: Theme.text
+            spacing: 12
+            NeuIcon {
+                visible: NoticeController.bannerIcon !== ""
+                name: NoticeController.bannerIcon
+                color: Theme.ink
+                Layout.preferredWidth: 24
+                Layout.preferredHeight: 24
+            }
+            Label {
+                objectName: "bannerText"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: NoticeController.bannerText
+                color: Theme.text
+                font.weight: Font.DemiBold
+            }
+            Repeater {
+                model: NoticeController.bannerActions
+                delegate: Button {
+                    required property string modelData
+                    objectName: "bannerAction_" + modelData
+                    text: modelData
+                    flat: true
+                    onClicked: NoticeController.triggerBannerAction(modelData)
+                }
+            }
         }
     }
 
-    Popup {
+    SnackBar {
         id: snackBar
         objectName: "snackBar"
-        x: (root.width - width) / 2
-        y: root.height - height - 24
-        width: Math.min(implicitWidth, root.width - 48)
-        padding: 12
+        parent: root
+        text: NoticeController.snackBarText
         visible: NoticeController.snackBarVisible
         // Closing goes through the controller, so the binding above stays in charge.
         closePolicy: Popup.NoAutoClose
-        background: Rectangle { radius: 8; color: Theme.text }
         TapHandler { onTapped: NoticeController.hideCurrentSnackBar() }
-        Label {
-            id: snackText
-            objectName: "snackBarText"
-            width: Math.min(implicitWidth, root.width - 72)
-            wrapMode: Text.Wrap
-            text: NoticeController.snackBarText
-            color: Theme.background
-        }
     }
 }

@@ -62,10 +62,23 @@ void NoticeController::setCurrent(const QString &text)
 
 void NoticeController::showBanner(const QString &text)
 {
-    if (text == m_banner)
+    showBanner(text, {}, {});
+}
+
+void NoticeController::showBanner(const QString &text, const QStringList &actions, const QString &icon)
+{
+    if (text == m_banner && actions == m_bannerActions && icon == m_bannerIcon)
         return;
     m_banner = text;
+    m_bannerActions = text.isEmpty() ? QStringList() : actions;
+    m_bannerIcon = text.isEmpty() ? QString() : icon;
     Q_EMIT bannerChanged();
+}
+
+void NoticeController::triggerBannerAction(const QString &action)
+{
+    if (bannerVisible() && m_bannerActions.contains(action))
+        Q_EMIT bannerActionTriggered(action);
 }
 
 void NoticeController::hideBanner()

@@ -26,6 +26,9 @@ class NoticeController : public QObject {
     Q_PROPERTY(bool snackBarVisible READ snackBarVisible NOTIFY snackBarChanged)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY bannerChanged)
     Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
+    // Labels of the banner's buttons, in order; triggerBannerAction(label) reports a press.
+    Q_PROPERTY(QStringList bannerActions READ bannerActions NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerIcon READ bannerIcon NOTIFY bannerChanged)
 public:
     static constexpr std::chrono::milliseconds snackBarDuration{4000};
 
@@ -39,6 +42,8 @@ public:
     bool snackBarVisible() const { return !m_current.isEmpty(); }
     QString bannerText() const { return m_banner; }
     bool bannerVisible() const { return !m_banner.isEmpty(); }
+    QStringList bannerActions() const { return m_bannerActions; }
+    QString bannerIcon() const { return m_bannerIcon; }
     int queuedSnackBars() const { return int(m_queue.size()); }
 
     // Shows text now, or after the snack bars already waiting.
@@ -52,11 +57,15 @@ public:
 
     // One banner at a time: a new one replaces the one shown.
     Q_INVOKABLE void showBanner(const QString &text);
+    void showBanner(const QString &text, const QStringList &actions, const QString &icon);
     Q_INVOKABLE void hideBanner();
+    // A press on one of the banner's buttons; the banner's owner decides what it does.
+    Q_INVOKABLE void triggerBannerAction(const QString &action);
 
 Q_SIGNALS:
     void snackBarChanged();
     void bannerChanged();
+    void bannerActionTriggered(const QString &action);
 
 private:
     void showNext();
@@ -66,6 +75,8 @@ private:
     QQueue<QString> m_queue;
     TimerHandle m_hideTimer;
     QString m_banner;
+    QStringList m_bannerActions;
+    QString m_bannerIcon;
 };
 
 extern const Provider<NoticeController> noticeControllerProvider;

@@ -6,3 +6,6 @@ list(APPEND HALCYRA_QML_FILES
   app/Main.qml
   app/NoticeArea.qml
 )
+target_sources(App PRIVATE
+  app/session_prompts.cpp app/session_prompts.h
+)

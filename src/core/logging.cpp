@@ -15,7 +15,7 @@ void enableVerboseLogging()
 QString redactSecrets(QString text)
 {
     static const QRegularExpression queryValue(
-        QStringLiteral(R"re(((?:^|[?&;\s"'])(?:session|access_token|refresh_token|id_token|code|code_verifier|token)=)[^&\s"';#]*)re"),
+        QStringLiteral(R"re(((?:^|[^A-Za-z0-9_])(?:session|access_token|refresh_token|id_token|code|code_verifier|token)=)[^&\s"';#]*)re"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bearer(QStringLiteral(R"re((Bearer\s+)[A-Za-z0-9\-._~+/=]+)re"),
                                            QRegularExpression::CaseInsensitiveOption);

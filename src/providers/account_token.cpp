@@ -1,12 +1,13 @@
 #include "account_token.h"
 
+#include "marlowen/providers/providers.h"
+
 namespace halcyra {
 
-std::optional<QString> currentAccessToken(Ref &)
+std::optional<QString> currentAccessToken(Ref &ref)
 {
-    // The account state does not exist yet, so nobody is signed in: no token. Once it does,
-    // this reads its access token (without watching it: a list keeps the token it began with).
-    return std::nullopt;
+    // Read, not watched: a list keeps the token it began with.
+    return ref.read(storeProvider)->state().accessToken;
 }
 
 } // namespace halcyra

@@ -1,6 +1,7 @@
 #include "radio_providers.h"
 
 #include "account_token.h"
+#include "marlowen/services/auth_service.h"
 #include "platform/platform.h"
 #include "app_settings_provider.h"
 
@@ -10,8 +11,8 @@ namespace {
 
 std::shared_ptr<HttpClient> sharedHttp(Ref &ref)
 {
-    // The platform owns its client for the life of the process; share it without owning it.
-    return std::shared_ptr<HttpClient>(std::shared_ptr<void>(), &ref.platform().http());
+    // The account's client: it sends the bearer token and renews it on a 401.
+    return ref.read(authClientProvider);
 }
 
 template<typename T>

@@ -1,5 +1,6 @@
 #include "neu_icon.h"
 
+#include "neu_account_icons.h"
 #include "neu_player_symbols.h"
 
 #include <QPainter>
@@ -114,7 +115,7 @@ QStringList NeuIcon::names()
             QStringLiteral("speed"), QStringLiteral("radio"), QStringLiteral("feedback"), QStringLiteral("check"),
             QStringLiteral("back"), QStringLiteral("search"), QStringLiteral("menu"), QStringLiteral("add"),
             QStringLiteral("person"), QStringLiteral("filter")}
-        + playerSymbolNames();
+        + playerSymbolNames() + accountIconNames();
 }
 
 bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &color)
@@ -184,7 +185,7 @@ bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &c
         p.drawLine(QPointF(20, 12), QPointF(4.5, 12));
         p.drawPolyline(QList<QPointF>{{11, 5}, {4, 12}, {11, 19}});
     } else {
-        if (!drawPlayerSymbol(p, name, color))
+        if (!drawPlayerSymbol(p, name, color) && !drawAccountIcon(p, name, linePen(color), color))
             drawListSymbol(p, name, color);
     }
     p.restore();

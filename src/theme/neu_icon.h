@@ -8,7 +8,8 @@ namespace halcyra {
 
 // The app's symbols, drawn as paths so they need no icon font or image plug-in and follow
 // the theme's colours. Names: play, pause, replay, forward, speed, radio, feedback, check,
-// back, search, menu, add, person, filter, and the player's symbols (neu_player_symbols.h).
+// back, search, menu, add, person, filter, the player's symbols (neu_player_symbols.h) and the
+// account's (neu_account_icons.h).
 // An unknown name draws nothing.
 class NeuIcon : public QQuickPaintedItem {
     Q_OBJECT

@@ -1,5 +1,6 @@
 target_sources(App PRIVATE
   theme/connected_tab_indicator.cpp theme/connected_tab_indicator.h
+  theme/neu_account_icons.cpp theme/neu_account_icons.h
   theme/neu_colors.cpp theme/neu_colors.h
   theme/neu_icon.cpp theme/neu_icon.h
   theme/neu_player_symbols.cpp theme/neu_player_symbols.h

@@ -1,6 +1,6 @@
 #include "theme_mode.h"
 
-#include "platform/platform.h"
+#include "marlowen/providers/providers.h"
 
 namespace halcyra {
 
@@ -23,11 +23,25 @@ QString themeModeName(ThemeMode mode)
     return QStringLiteral("system");
 }
 
+ThemeModeNotifier::ThemeModeNotifier(ThemeModeState state, std::weak_ptr<MarlowenNotifier> account)
+    : Notifier(state)
+    , m_account(std::move(account))
+{
+}
+
+void ThemeModeNotifier::setMode(ThemeMode mode)
+{
+    if (const auto account = m_account.lock())
+        account->setThemeMode(mode);
+    else
+        publish({.mode = mode});
+}
+
 const Provider<ThemeModeNotifier> themeModeProvider{
     .name = QStringLiteral("themeModeProvider"),
     .create = [](Ref &ref) {
-        const QString stored = ref.platform().preferences().value(QStringLiteral("themeMode")).toString();
-        return std::make_shared<ThemeModeNotifier>(ThemeModeState{.mode = themeModeFromName(stored)});
+        const ThemeMode mode = ref.watch(storeProvider, [](const MarlowenState &account) { return account.settings.themeMode; });
+        return std::make_shared<ThemeModeNotifier>(ThemeModeState{.mode = mode}, ref.read(storeProvider));
     },
 };
 

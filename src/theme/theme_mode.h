@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace halcyra {
 
 enum class ThemeMode { System, Light, Dark };
@@ -18,12 +20,18 @@ struct ThemeModeState {
     bool operator==(const ThemeModeState &) const = default;
 };
 
-// The appearance the frame applies. Until the account state follows the stored settings,
-// it reads the "themeMode" preference once.
+class MarlowenNotifier;
+
+// The appearance the frame applies: the account's theme mode, followed as it changes (the
+// entry is rebuilt whenever the account's mode changes). The account state is the one
+// source; setMode goes through it, so the choice is also stored.
 class ThemeModeNotifier : public Notifier<ThemeModeState> {
 public:
-    using Notifier::Notifier;
-    void setMode(ThemeMode mode) { publish({.mode = mode}); }
+    ThemeModeNotifier(ThemeModeState state, std::weak_ptr<MarlowenNotifier> account);
+    void setMode(ThemeMode mode);
+
+private:
+    std::weak_ptr<MarlowenNotifier> m_account;
 };
 
 extern const Provider<ThemeModeNotifier> themeModeProvider;

@@ -9,6 +9,8 @@ import Halcyra
 Item {
     id: root
     property var options: []
+    // Optional symbol names (NeuIcon), one per option, shown before the text.
+    property var icons: []
     property int currentIndex: 0
     signal activated(int index)
 
@@ -26,7 +28,8 @@ Item {
                 required property string modelData
                 objectName: "segment" + index
                 readonly property bool selected: index === root.currentIndex
-                width: Math.max(72, label.implicitWidth + 32)
+                readonly property string iconName: root.icons.length > index ? root.icons[index] : ""
+                width: Math.max(72, content.implicitWidth + 32)
                 height: root.height
                 focusPolicy: Qt.StrongFocus
                 checkable: false
@@ -36,14 +39,30 @@ Item {
                     root.currentIndex = index
                     root.activated(index)
                 }
-                contentItem: Label {
-                    id: label
-                    text: segment.modelData
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: 15
-                    font.weight: segment.selected ? Font.ExtraBold : Font.DemiBold
-                    color: segment.selected ? Theme.onAccent : Theme.ink
+                contentItem: Item {
+                    implicitWidth: content.implicitWidth
+                    implicitHeight: content.implicitHeight
+                    Row {
+                        id: content
+                        anchors.centerIn: parent
+                        spacing: 8
+                        NeuIcon {
+                            visible: segment.iconName !== ""
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 18
+                            height: 18
+                            name: segment.iconName
+                            color: segment.selected ? Theme.onAccent : Theme.ink
+                        }
+                        Label {
+                            id: label
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: segment.modelData
+                            font.pixelSize: 15
+                            font.weight: segment.selected ? Font.ExtraBold : Font.DemiBold
+                            color: segment.selected ? Theme.onAccent : Theme.ink
+                        }
+                    }
                 }
                 background: Rectangle {
                     color: segment.selected ? Theme.accent : Theme.surface

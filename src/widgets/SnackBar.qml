@@ -14,6 +14,7 @@ Popup {
     background: NeuCard { color: Theme.accent }
     contentItem: Label {
         id: message
+        objectName: "snackBarText"
         text: root.text
         wrapMode: Text.Wrap
         font.pixelSize: 15

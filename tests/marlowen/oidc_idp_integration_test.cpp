@@ -8,12 +8,10 @@
 
 #include "await_task.h"
 #include "fake_platform.h"
+#include "identity_provider_process.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,93 +20,19 @@ using namespace halcyra;
 using namespace halcyra::test;
 
 namespace {
-
-const QString clientId = QStringLiteral("halcyra-desktop");
-const QString user = QStringLiteral("listener");
-const QString password = QStringLiteral("correct horse");
+const QString clientId = IdentityProviderProcess::clientId();
+const QString user = IdentityProviderProcess::user();
+const QString password = IdentityProviderProcess::password();
 constexpr int accessTokenTtlSeconds = 30;
-
-QString idpDir()
-{
-    return QStringLiteral(HALCYRA_SOURCE_DIR "/tools/idp");
-}
-
-QString nodeExecutable()
-{
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    return node.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("nodejs")) : node;
-}
-
-// One provider process for one test; killed on every way out of it.
-class IdentityProvider {
-public:
-    ~IdentityProvider() { stop(); }
-
-    // Empty on success, otherwise why it did not start.
-    QString start(bool rotateRefreshTokens)
-    {
-        if (!m_dir.isValid())
-            return QStringLiteral("no temporary folder");
-        const QString usersFile = m_dir.filePath(QStringLiteral("users.json"));
-        QFile file(usersFile);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write ") + usersFile;
-        file.write(R"([{"username":"listener","password":"correct horse","name":"Lis Tener","email":"listener@example.org"}])");
-        file.close();
-
-        m_process.setProgram(nodeExecutable());
-        m_process.setArguments({idpDir() + QStringLiteral("/server.mjs"), QStringLiteral("--port"), QStringLiteral("0"),
-                                QStringLiteral("--users-file"), usersFile, QStringLiteral("--client-id"), clientId,
-                                QStringLiteral("--access-token-ttl"), QString::number(accessTokenTtlSeconds),
-                                QStringLiteral("--rotate-refresh-tokens"),
-                                rotateRefreshTokens ? QStringLiteral("true") : QStringLiteral("false")});
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return QStringLiteral("node did not start: ") + m_process.errorString();
-        static const QRegularExpression ready(QStringLiteral(R"(idp listening on (http://127\.0\.0\.1:\d+))"));
-        QByteArray output;
-        const QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
-            const auto match = ready.match(QString::fromUtf8(output));
-            if (match.hasMatch()) {
-                baseUrl = QUrl(match.captured(1));
-                return {};
-            }
-            if (m_process.state() != QProcess::Running)
-                break;
-            m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-            output += m_process.readAllStandardOutput();
-        }
-        return QStringLiteral("provider not ready: ") + QString::fromUtf8(output + m_process.readAllStandardError());
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QUrl endpoint(const QString &path) const { return QUrl(baseUrl.toString() + path); }
-
-    QUrl baseUrl;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
-
+QString idpDir() { return IdentityProviderProcess::idpDir(); }
+QString nodeExecutable() { return IdentityProviderProcess::nodeExecutable(); }
 } // namespace
 
 class OidcIdpIntegrationTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<FakePlatform> platform;
-    std::unique_ptr<IdentityProvider> idp;
+    std::unique_ptr<IdentityProviderProcess> idp;
     std::unique_ptr<OidcService> service;
     // The browser: login-bot.mjs on the URL the app opens. QProcess kills it when destroyed.
     std::unique_ptr<QProcess> browser;
@@ -167,7 +91,7 @@ private:
         QVERIFY2(!nodeExecutable().isEmpty(), "node is not on the PATH: run scripts/install-deps");
         QVERIFY2(QDir(idpDir() + QStringLiteral("/node_modules")).exists(),
                  "tools/idp/node_modules is missing: run scripts/install-deps");
-        const QString failure = idp->start(rotateRefreshTokens);
+        const QString failure = idp->start(rotateRefreshTokens, accessTokenTtlSeconds);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         service = std::make_unique<OidcService>(OidcSettings{.identityProviderUrl = idp->baseUrl, .clientId = clientId},
                                                 platform->platform.http(), *platform->urlLauncher);
@@ -177,7 +101,7 @@ private Q_SLOTS:
     void init()
     {
         platform = std::make_unique<FakePlatform>();
-        idp = std::make_unique<IdentityProvider>();
+        idp = std::make_unique<IdentityProviderProcess>();
         browser = std::make_unique<QProcess>();
     }
     void cleanup()

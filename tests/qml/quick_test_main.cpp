@@ -25,6 +25,7 @@ public Q_SLOTS:
         m_fake = std::make_unique<halcyra::test::FakePlatform>();
         m_registry = std::make_unique<halcyra::Registry>(m_fake->platform);
         halcyra::Registry::setInstance(m_registry.get());
+        m_support.setPlatform(m_fake.get());
         qmlRegisterSingletonInstance("HalcyraTest", 1, 0, "TestSupport", &m_support);
     }
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }

@@ -1,9 +1,15 @@
 #include "test_support.h"
 
 #include "core/registry.h"
+#include "core/scheduler.h"
+#include "marlowen/providers/providers.h"
 #include "theme/theme_mode.h"
 
+#include "fake_platform.h"
+
 #include <QDir>
+#include <QNetworkReply>
+#include <QUrlQuery>
 
 void TestSupport::setThemeMode(const QString &mode)
 {
@@ -15,4 +21,31 @@ QString TestSupport::screenshotPath(const QString &name) const
     QDir dir(QStringLiteral(HALCYRA_SCREENSHOT_DIR));
     dir.mkpath(QStringLiteral("."));
     return dir.filePath(name + QStringLiteral(".png"));
+}
+
+void TestSupport::signIn(const QString &username)
+{
+    auto account = halcyra::Registry::instance()->read(halcyra::storeProvider);
+    account->setOidcTokens(QStringLiteral("qml-test-token"), halcyra::Scheduler::current().now().addSecs(3600), std::nullopt);
+    account->setUser({.username = username, .userId = QStringLiteral("u-qml")});
+}
+
+void TestSupport::signOut()
+{
+    auto account = halcyra::Registry::instance()->read(halcyra::storeProvider);
+    account->clearOidcTokens();
+    account->clearUser();
+}
+
+void TestSupport::denyLastSignIn()
+{
+    if (!m_platform || m_platform->urlLauncher->opened.isEmpty())
+        return;
+    const QUrlQuery query(m_platform->urlLauncher->opened.last());
+    QUrl redirect(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    redirect.setHost(QStringLiteral("127.0.0.1"));
+    redirect.setQuery(QUrlQuery{{QStringLiteral("error"), QStringLiteral("access_denied")},
+                                {QStringLiteral("state"), query.queryItemValue(QStringLiteral("state"))}});
+    QNetworkReply *reply = m_browser.get(QNetworkRequest(redirect));
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QNetworkAccessManager>
 #include <QObject>
+
+namespace halcyra::test { class FakePlatform; }
 
 // What the QML tests need from outside QML: the theme mode to show, and where pictures go.
 class TestSupport : public QObject {
@@ -9,6 +12,16 @@ public:
     using QObject::QObject;
     // "light" or "dark"
     Q_INVOKABLE void setThemeMode(const QString &mode);
+    // Puts the account in memory signed in (a token for an hour) as username, or signed out.
+    Q_INVOKABLE void signIn(const QString &username);
+    Q_INVOKABLE void signOut();
+    // Plays the browser for the newest sign-in: the provider's redirect with "access_denied".
+    Q_INVOKABLE void denyLastSignIn();
+    void setPlatform(halcyra::test::FakePlatform *platform) { m_platform = platform; }
     // An absolute path in the build tree for a screenshot with this name.
     Q_INVOKABLE QString screenshotPath(const QString &name) const;
+
+private:
+    halcyra::test::FakePlatform *m_platform = nullptr;
+    QNetworkAccessManager m_browser;
 };

@@ -2,6 +2,7 @@
 #include "core/virtual_scheduler.h"
 #include "theme/neu_colors.h"
 #include "theme/theme.h"
+#include "marlowen/providers/providers.h"
 #include "theme/theme_mode.h"
 
 #include "fake_platform.h"
@@ -122,19 +123,18 @@ private Q_SLOTS:
         const auto before = registry.read(themeModeProvider);
 
         // The account's settings now say dark, and the entry is rebuilt from them.
-        fake.preferences->values.insert(QStringLiteral("themeMode"), QStringLiteral("dark"));
-        registry.invalidate(themeModeProvider.keyFor());
+        registry.read(storeProvider)->setThemeMode(ThemeMode::Dark);
         QVERIFY(theme.isDark());
         time.scheduler.advance(208ms);
         QCOMPARE(theme.colors(), NeuColors::dark());
 
-        // The new instance is the one it listens to; the old one is forgotten.
+        // The new instance is the one it listens to; changes still go through the account.
         const auto after = registry.read(themeModeProvider);
         QVERIFY(after != before);
-        before->setMode(ThemeMode::Light);
-        QVERIFY(theme.isDark());
+        QCOMPARE(after->state().mode, ThemeMode::Dark);
         after->setMode(ThemeMode::Light);
         QVERIFY(!theme.isDark());
+        QCOMPARE(registry.read(storeProvider)->state().settings.themeMode, ThemeMode::Light);
     }
 
     void overlaysFollowTheLook()

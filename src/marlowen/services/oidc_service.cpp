@@ -53,6 +53,7 @@ HttpRequest tokenRequest(const OidcSettings &settings, const FormFields &fields)
     request.url = endpoint(settings, u"/oauth/v2/token");
     setHeader(request.headers, "Content-Type", "application/x-www-form-urlencoded");
     request.body = formEncode(fields);
+    request.timeout = OidcService::tokenRequestTimeLimit;
     return request;
 }
 
@@ -138,7 +139,7 @@ QCoro::Task<OidcTokens> OidcService::exchangeCode(OidcSettings settings, HttpCli
     });
     const HttpResponse response = co_await http.send(std::move(request));
     if (response.statusCode != 200)
-        throw AppError(QStringLiteral("Token exchange failed: ") + response.text());
+        throw TokenEndpointError(QStringLiteral("Token exchange failed: ") + response.text(), response.statusCode);
     co_return OidcTokens::fromJson(json::parseObject(response.body));
 }
 
@@ -152,7 +153,7 @@ QCoro::Task<OidcTokens> OidcService::refreshDesktop(OidcSettings settings, HttpC
     });
     const HttpResponse response = co_await http.send(std::move(request));
     if (response.statusCode != 200)
-        throw AppError(QStringLiteral("Token refresh failed: ") + response.text());
+        throw TokenEndpointError(QStringLiteral("Token refresh failed: ") + response.text(), response.statusCode);
     OidcTokens tokens = OidcTokens::fromJson(json::parseObject(response.body));
     // A provider that does not rotate sends no new refresh token: the old one stays in use.
     if (!tokens.refreshToken)

@@ -2,6 +2,8 @@
 
 #include "oidc_tokens.h"
 
+#include "core/errors.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -14,6 +16,17 @@ namespace halcyra {
 
 class HttpClient;
 class UrlLauncher;
+
+// The token endpoint answered with a status other than 200; the message is the Part's text
+// ("Token refresh failed: " + body). The status tells a refusal (4xx) from an outage (5xx).
+class TokenEndpointError : public AppError {
+public:
+    TokenEndpointError(QString message, int statusCode) : AppError(std::move(message)), m_statusCode(statusCode) { }
+    int statusCode() const { return m_statusCode; }
+
+private:
+    int m_statusCode;
+};
 
 struct OidcSettings {
     // Origin of the identity provider: https, or http on a loopback host (local use and tests).
@@ -30,6 +43,9 @@ class OidcService : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds signInInactivityLimit{300};
+    // A provider that never answers must not leave sign-in, or every request waiting for a
+    // renewal, hanging.
+    static constexpr std::chrono::seconds tokenRequestTimeLimit{30};
 
     OidcService(OidcSettings settings, HttpClient &http, UrlLauncher &launcher, QObject *parent = nullptr);
 

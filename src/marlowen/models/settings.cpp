@@ -1,0 +1,10 @@
+#include "settings.h"
+
+namespace halcyra {
+
+QJsonObject SettingsState::toJson() const
+{
+    return {{QStringLiteral("syncServerHost"), syncServerHost}, {QStringLiteral("themeMode"), themeModeName(themeMode)}};
+}
+
+} // namespace halcyra
