@@ -18,7 +18,10 @@ Page {
 
     background: Rectangle { color: Theme.surface }
 
-    HomeController { id: home }
+    HomeController {
+        id: home
+        signedIn: drawer.account.signedIn
+    }
 
     function openEntry(family: string, key: string, title: string) {
         const view = root.StackView.view
@@ -122,15 +125,18 @@ Page {
         Item {
             id: playerBarSlot
             objectName: "playerBarSlot"
-            // The player bar's place; its height stays fixed so the lists above do not jump.
-            readonly property int barHeight: 72
             Layout.fillWidth: true
-            Layout.preferredHeight: barHeight
+            Layout.preferredHeight: playerBar.implicitHeight
+            PlayerBar {
+                id: playerBar
+                width: parent.width
+            }
         }
     }
 
-    HomeDrawer {
+    AppDrawer {
         id: drawer
-        onRouteChosen: route => root.ApplicationWindow.window.openRoute(route)
+        section: "radio"
+        navigator: root.StackView.view
     }
 }

@@ -21,7 +21,6 @@ list(APPEND HALCYRA_QML_FILES
   screens/browse/BrowseScreen.qml
   screens/browse/BrowseTabButton.qml
   screens/home/AddStationButton.qml
-  screens/home/HomeDrawer.qml
   screens/home/HomeTopBar.qml
   screens/home/StationSearchResults.qml
   screens/home/TabPlaceholder.qml

@@ -1,6 +1,7 @@
 #include "app/notice_controller.h"
 #include "core/registry.h"
 #include "main/startup_hooks.h"
+#include "theme/neu_style.h"
 #include "theme/theme_mode.h"
 
 #include "fake_platform.h"
@@ -19,7 +20,11 @@ using namespace halcyra;
 class FrameTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { qml_register_types_Halcyra(); }
+    void initTestCase()
+    {
+        qml_register_types_Halcyra();
+        useNeuStyle(); // the window as the app shows it: its controls use the style's own properties
+    }
 
     void init()
     {
@@ -119,8 +124,8 @@ private Q_SLOTS:
                 collect(child);
         };
         collect(window->contentItem());
-        for (const QString &label : {u"Podcasts"_qs, u"Recordings"_qs, u"Settings"_qs, u"About"_qs})
-            QVERIFY2(names.contains(u"drawer"_qs + label), qPrintable(label));
+        for (const QString &key : {u"radio"_qs, u"podcasts"_qs, u"settings"_qs, u"about"_qs, u"login"_qs})
+            QVERIFY2(names.contains(u"drawerEntry_"_qs + key), qPrintable(key));
     }
 
     void themeModeSwitchesColours()

@@ -33,7 +33,7 @@ TestCase {
         const home = frame.navigator.currentItem
         mouseClick(findChild(home, "drawerButton"))
         tryCompare(home.drawer, "position", 1)
-        const entry = findChild(home.drawer.contentItem, "drawerSettings")
+        const entry = findChild(home.drawer.contentItem, "drawerEntry_settings")
         verify(entry !== null)
         entry.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Space)

@@ -39,7 +39,11 @@ ScreenScaffold {
             id: playerBarSlot
             objectName: "playerBarSlot"
             Layout.fillWidth: true
-            Layout.preferredHeight: childrenRect.height
+            Layout.preferredHeight: playerBar.implicitHeight
+            PlayerBar {
+                id: playerBar
+                width: parent.width
+            }
         }
     }
 }

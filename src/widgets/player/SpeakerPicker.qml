@@ -30,7 +30,6 @@ BottomSheet {
             Layout.rightMargin: 16
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28
-            lineWidth: 2
             visible: speakerList.discovering
             running: speakerList.discovering
         }

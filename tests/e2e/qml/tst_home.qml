@@ -194,7 +194,8 @@ TestCase {
         mouseClick(findChild(home, "homeTab2"))
         verify(findChild(home, "recordingsPlaceholder").visible)
         compare(add.visible, false)
-        compare(findChild(home, "playerBarSlot").height, findChild(home, "playerBarSlot").barHeight)
+        const slot = findChild(home, "playerBarSlot")
+        compare(slot.height, slot.children[0].implicitHeight) // the player bar's own height
         verify(findChild(home, "handoffBannerSlot") !== null)
     }
 
