@@ -64,7 +64,7 @@ private Q_SLOTS:
             QVERIFY(QSqlQuery(admin).exec(QStringLiteral("LOCK TABLE stations IN ACCESS EXCLUSIVE MODE")));
 
             QNetworkAccessManager network;
-            std::unique_ptr<QNetworkReply> blocked(network.get(QNetworkRequest(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo")))));
+            std::unique_ptr<QNetworkReply> blocked(network.get(QNetworkRequest(m_server.url(QStringLiteral("/api/radio/stations/search?q=locked")))));
             // Activity is read outside the locking transaction, which would see one snapshot of it.
             QSqlDatabase watcher = adminConnection(QStringLiteral("watcher"));
             QVERIFY(watcher.open());
@@ -101,18 +101,20 @@ private Q_SLOTS:
             admin.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("killer"));
-        QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo"))).status, 200);
+        // Another search text: the first answer is in the search cache.
+        QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/search?q=killed"))).status, 200);
     }
 
     void databaseAwayGives503ThenHealthy()
     {
         m_postgres.stop();
-        const HttpResult away = TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo")));
+        // A search nobody made before: a recent answer would come from the search cache.
+        const QString search = QStringLiteral("/api/radio/stations/search?q=away");
+        const HttpResult away = TestHttp::get(m_server.url(search));
         QCOMPARE(away.status, 503);
         QCOMPARE(away.object()[QStringLiteral("error")].toString(), QStringLiteral("database_unavailable"));
         QVERIFY2(m_postgres.restart(), qPrintable(m_postgres.error()));
-        QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/search?q=demo"))).status, 200,
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(m_server.url(search)).status, 200, 20000);
     }
 
     void nodesStartingTogetherOnAnEmptyDatabaseBothServe()

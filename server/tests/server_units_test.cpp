@@ -1,6 +1,7 @@
 // Pure parts of the server: ICY framing, route matching, log redaction.
 #include "demo/demo_stream_session.h"
 #include "demo/icy_framer.h"
+#include "directory/search_cache.h"
 #include "directory/station_json_writer.h"
 #include "directory/station_record.h"
 #include "http/json_input.h"
@@ -283,6 +284,8 @@ private Q_SLOTS:
         QTest::newRow("IPv4 addresses") << "192.0.2.1" << "192.0.2.2" << false;
         QTest::newRow("IPv6 in one /64") << "2001:db8::1" << "2001:db8::ffff:2" << true;
         QTest::newRow("IPv6 in two /64s") << "2001:db8::1" << "2001:db8:0:1::1" << false;
+        QTest::newRow("IPv6 apart in bits 57-64") << "2001:db8:0:ff::1" << "2001:db8:0:fe::1" << false;
+        QTest::newRow("IPv6 apart in bits 65-72 only") << "2001:db8::1" << "2001:db8::100:0:0:1" << true;
         QTest::newRow("IPv4-mapped IPv6") << "::ffff:192.0.2.1" << "192.0.2.1" << true;
     }
     void rateLimiterClients()
@@ -301,6 +304,42 @@ private Q_SLOTS:
             QVERIFY(limiter.tryTake(QHostAddress(0x0a000000u + i)));
         QVERIFY(limiter.trackedClients() <= RateLimiter::maxClients);
         QVERIFY(!limiter.tryTake(QHostAddress(0x0a000000u + RateLimiter::maxClients + 49))); // the newest are kept
+    }
+    void searchCacheKeepsAnswersForTheirAgeAndVersion()
+    {
+        qint64 now = 0;
+        SearchCache cache(1000, 5000, [&] { return now; });
+        cache.store(QStringLiteral("jazz"), 50, 0, 1, "[1]");
+        QCOMPARE(cache.find(QStringLiteral("jazz"), 50, 0), std::optional<QByteArray>("[1]"));
+        QVERIFY(!cache.find(QStringLiteral("jazz"), 50, 50)); // another page
+        QVERIFY(!cache.find(QStringLiteral("jazz"), 20, 0));  // another page size
+        now = 4999;
+        QVERIFY(cache.find(QStringLiteral("jazz"), 50, 0));
+        now = 5000;
+        QVERIFY(!cache.find(QStringLiteral("jazz"), 50, 0)); // too old: counts may have changed
+
+        cache.store(QStringLiteral("jazz"), 50, 0, 1, "[1]");
+        cache.store(QStringLiteral("rock"), 50, 0, 2, "[2]"); // an import happened in between
+        QVERIFY(!cache.find(QStringLiteral("jazz"), 50, 0));
+        QVERIFY(cache.find(QStringLiteral("rock"), 50, 0));
+        cache.store(QStringLiteral("jazz"), 50, 0, 1, "[old]"); // read before the import, finished after
+        QVERIFY(!cache.find(QStringLiteral("jazz"), 50, 0));
+    }
+
+    void searchCacheIsBoundedInBytes()
+    {
+        qint64 now = 0;
+        SearchCache cache(10, 5000, [&] { return now; });
+        cache.store(QStringLiteral("a"), 1, 0, 1, "aaaa");
+        cache.store(QStringLiteral("b"), 1, 0, 1, "bbbb");
+        QVERIFY(cache.find(QStringLiteral("a"), 1, 0)); // now the most recently used
+        cache.store(QStringLiteral("c"), 1, 0, 1, "cccc");
+        QVERIFY(cache.bytes() <= 10);
+        QVERIFY(cache.find(QStringLiteral("a"), 1, 0));
+        QVERIFY(!cache.find(QStringLiteral("b"), 1, 0));
+        cache.store(QStringLiteral("huge"), 1, 0, 1, QByteArray(11, 'x')); // larger than the whole cache
+        QVERIFY(!cache.find(QStringLiteral("huge"), 1, 0));
+        QVERIFY(cache.find(QStringLiteral("a"), 1, 0));
     }
 };
 

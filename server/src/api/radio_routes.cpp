@@ -146,10 +146,21 @@ QCoro::Task<Reply> RadioRoutes::search(const ApiRequest &request)
             query.addQueryItem(QStringLiteral("name"), text.trimmed());
         co_return co_await m_upstream->stations(QStringLiteral("/stations/search"), query);
     }
-    const auto work = [text, page, base = m_publicUrl](Database &db) {
-        return stationList(StationStore(db.handle()).search(text, page.limit, page.offset), base);
+    const QString needle = StationStore::searchNeedle(text);
+    if (std::optional<QByteArray> cached = m_searches.find(needle, page.limit, page.offset))
+        co_return jsonBody(std::move(*cached));
+    struct Answer {
+        qint64 version;
+        QByteArray body;
     };
-    co_return jsonBody(co_await m_sql.run(work));
+    const auto work = [needle, page, base = m_publicUrl](Database &db) {
+        StationStore stations(db.handle());
+        const qint64 version = stations.catalogueVersion();
+        return Answer{version, stationList(stations.search(needle, page.limit, page.offset), base)};
+    };
+    Answer answer = co_await m_sql.run(work);
+    m_searches.store(needle, page.limit, page.offset, answer.version, answer.body);
+    co_return jsonBody(std::move(answer.body));
 }
 
 QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "directory/directory_upstream.h"
+#include "directory/search_cache.h"
 #include "http/rate_limiter.h"
 #include "http/router.h"
 #include "storage/sql_pool.h"
@@ -41,7 +42,12 @@ private:
         QByteArray body;
     };
 
+    // Up to 16 MiB of answers, each at most 5 s old.
+    static constexpr qsizetype searchCacheBytes = 16 * 1024 * 1024;
+    static constexpr qint64 searchCacheAgeMs = 5000;
+
     SqlPool &m_sql;
+    SearchCache m_searches{searchCacheBytes, searchCacheAgeMs};
     CountsCache m_tags;
     CountsCache m_countries;
     DirectoryUpstream *m_upstream;

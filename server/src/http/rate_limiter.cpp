@@ -2,25 +2,9 @@
 
 #include "http/api_request.h"
 
-#include <QElapsedTimer>
-
 #include <cmath>
 
 namespace halcyra::server {
-
-namespace {
-
-qint64 steadyMilliseconds()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
-}
-
-} // namespace
 
 RateLimiter::RateLimiter(QString what, int perMinute, int burst, Clock clock)
     : m_what(std::move(what))

@@ -4,7 +4,7 @@
 #include <QHostAddress>
 #include <QString>
 
-#include <functional>
+#include "util/steady_clock.h"
 
 namespace halcyra::server {
 
@@ -13,8 +13,6 @@ namespace halcyra::server {
 // `perMinute` 0 means no limit.
 class RateLimiter {
 public:
-    using Clock = std::function<qint64()>; // monotonic milliseconds
-
     RateLimiter(QString what, int perMinute, int burst, Clock clock = {});
 
     // Takes one request's token; throws ApiError 429 with Retry-After when the client has none left.

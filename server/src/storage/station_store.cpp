@@ -145,7 +145,7 @@ QList<StationRecord> StationStore::topByVotes(int limit)
 
 std::pair<QString, QVariantList> StationStore::searchStatement(const QString &text, int limit, int offset)
 {
-    const QString needle = text.trimmed().toLower();
+    const QString needle = searchNeedle(text);
     const QString order = QStringLiteral("ORDER BY s.votes DESC, s.name, s.stationuuid LIMIT ? OFFSET ?");
     if (needle.isEmpty())
         return {order, {limit, offset}};

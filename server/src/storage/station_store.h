@@ -33,6 +33,8 @@ public:
     QList<StationRecord> topByClicks(int limit);
     QList<StationRecord> topByVotes(int limit);
     QList<StationRecord> search(const QString &text, int limit, int offset);
+    // The form of a search text that search() matches: the same needle gives the same answer.
+    static QString searchNeedle(const QString &text) { return text.trimmed().toLower(); }
     // The database's plan for that search (EXPLAIN), for operators checking that the index serves it.
     QString searchPlan(const QString &text);
     // None when the station is unknown.
