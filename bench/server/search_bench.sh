@@ -5,7 +5,9 @@
 # usage: bench/server/search_bench.sh [QUERY]
 #   env: BUILD_DIR (default build/h-server-release), STATIONS, CONNECTIONS, DURATION,
 #        NO_BUILD=1 to use the binary as it is,
-#        IDLE=N to hold N idle keep-alive connections open while measuring
+#        IDLE=N to hold N idle keep-alive connections open while measuring,
+#        COLD=1 to ask for a random page (offset 0-4999) each time, so that nearly every
+#        request misses the service's cache of recent answers
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -14,6 +16,7 @@ connections="${CONNECTIONS:-16}"
 duration="${DURATION:-10s}"
 query="${1:-jazz}"
 idle="${IDLE:-0}"
+cold="${COLD:-0}"
 
 command -v wrk >/dev/null || { echo "wrk is missing: scripts/install-deps" >&2; exit 1; }
 source "$root/bench/server/server_build.sh"
@@ -66,8 +69,18 @@ if [ "$idle" -gt 0 ]; then
   for _ in $(seq "$idle"); do exec {fd}<>"/dev/tcp/${hostport%:*}/${hostport##*:}"; done
   echo "idle connections held: $idle"
 fi
-wrk -t2 -c"$connections" -d"$duration" --latency "$url" > "$work/wrk.txt"
+script=()
+if [ "$cold" = 1 ]; then
+  cat > "$work/cold.lua" <<LUA
+math.randomseed(os.time())
+request = function()
+  return wrk.format(nil, "/api/radio/stations/search?q=$query&limit=50&offset=" .. math.random(0, 4999))
+end
+LUA
+  script=(-s "$work/cold.lua")
+fi
+wrk -t2 -c"$connections" -d"$duration" --latency "${script[@]}" "$url" > "$work/wrk.txt"
 cat "$work/wrk.txt"
 rps="$(awk '/Requests\/sec/ { print $2 }' "$work/wrk.txt")"
 p99="$(awk '$1 == "99%" { print $2 }' "$work/wrk.txt")"
-echo "search_bench: stations=$stations q=$query connections=$connections idle=$idle duration=$duration requests_per_s=$rps p99=$p99"
+echo "search_bench: stations=$stations q=$query cold=$cold connections=$connections idle=$idle duration=$duration requests_per_s=$rps p99=$p99"

@@ -2,6 +2,7 @@
 // multipart), list, describe, delete, byte ranges, signed addresses, crop and
 // waveform, bad uploads, and users kept apart.
 #include "multipart_body.h"
+#include "raw_http.h"
 #include "server_backends.h"
 #include "test_http.h"
 
@@ -239,6 +240,36 @@ private Q_SLOTS:
         QVERIFY(reply.isJsonError());
         QCOMPARE(TestHttp::get(url(QStringLiteral("/api/recordings")), ServerBackends::alice).array().size(), 0);
         QTRY_COMPARE(storedFiles(), QStringList()); // nothing left behind
+    }
+
+    // The 401 comes with the head: a body that would be refused is neither waited for nor stored.
+    void uploadsWithoutATokenAreRefusedAtTheirHead_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QByteArray>("credentials");
+        const QList<std::pair<const char *, QByteArray>> cases{
+            {"no token", {}},
+            {"empty bearer", "Authorization: Bearer \r\n"},
+            {"oversized token", "Authorization: Bearer " + QByteArray(9000, 'a') + "\r\n"},
+        };
+        for (const QString &backend : ServerBackends::names()) {
+            for (const auto &[name, credentials] : cases)
+                QTest::addRow("%s: %s", qPrintable(backend), name) << backend << credentials;
+        }
+    }
+    void uploadsWithoutATokenAreRefusedAtTheirHead()
+    {
+        QFETCH(QByteArray, credentials);
+        RawHttpClient client;
+        QVERIFY(client.connectTo(server().url(QStringLiteral("/"))));
+        client.write("PUT /api/recordings/" + newId().toLatin1() + " HTTP/1.1\r\nHost: x\r\n" + credentials
+                     + "Content-Type: " + MultipartBody::contentType() + "\r\nContent-Length: 200000000\r\n\r\n"
+                     + QByteArray(64 * 1024, 'x'));
+        const QList<RawHttpClient::Response> replies = client.read(1);
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().status, 401);
+        QVERIFY(client.waitForClose(10000));
+        QCOMPARE(storedFiles(), QStringList());
     }
 
     void byteRanges_data()

@@ -55,13 +55,14 @@ void RecordingsRoutes::addTo(Router &router)
 {
     const auto route = [this, &router](const QByteArray &method, const QString &path, auto member,
                                        qsizetype maxBody = Router::defaultMaxBodyBytes,
-                                       BodyStorage storage = BodyStorage::memory) {
-        router.add(method, path, [this, member](const ApiRequest &r) { return (this->*member)(r); }, maxBody, storage);
+                                       BodyStorage storage = BodyStorage::memory, HeadCheck checkHead = {}) {
+        router.add(method, path, [this, member](const ApiRequest &r) { return (this->*member)(r); }, maxBody, storage,
+                   std::move(checkHead));
     };
     route("GET", QStringLiteral("/api/recordings"), &RecordingsRoutes::list);
     route("GET", QStringLiteral("/api/recordings/{id}"), &RecordingsRoutes::get);
     route("PUT", QStringLiteral("/api/recordings/{id}"), &RecordingsRoutes::upload, m_settings.maxUploadBytes,
-          BodyStorage::file);
+          BodyStorage::file, &Authenticator::refuseWithoutToken);
     route("PATCH", QStringLiteral("/api/recordings/{id}"), &RecordingsRoutes::describe);
     route("DELETE", QStringLiteral("/api/recordings/{id}"), &RecordingsRoutes::remove);
     route("GET", QStringLiteral("/api/recordings/{id}/audio"), &RecordingsRoutes::audio);

@@ -28,6 +28,16 @@ QByteArray Authenticator::tokenOf(const ApiRequest &request)
     return request.queryValue(QStringLiteral("session")).toUtf8();
 }
 
+std::optional<Reply> Authenticator::refuseWithoutToken(const ApiRequest &head)
+{
+    const QByteArray token = tokenOf(head);
+    if (token.isEmpty())
+        return Reply::error(401, QStringLiteral("unauthorized"), QStringLiteral("Sign-in required"));
+    if (token.size() > maxTokenBytes)
+        return Reply::error(401, QStringLiteral("unauthorized"), QStringLiteral("Token rejected"));
+    return std::nullopt;
+}
+
 QCoro::Task<Identity> Authenticator::requireIdentity(const ApiRequest &request)
 {
     const QByteArray token = tokenOf(request);

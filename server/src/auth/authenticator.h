@@ -17,6 +17,9 @@ public:
     Authenticator(IdentityClient &identities, SqlPool &sql, int tokenChecksPerMinute = 0);
 
     static QByteArray tokenOf(const ApiRequest &request);
+    // A head check for uploads: the 401 that requireIdentity would give for a missing or
+    // oversized token, before the body is stored.
+    static std::optional<Reply> refuseWithoutToken(const ApiRequest &head);
 
     // Throws ApiError 401 when the token is absent or rejected.
     QCoro::Task<Identity> requireIdentity(const ApiRequest &request);

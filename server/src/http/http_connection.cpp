@@ -54,6 +54,7 @@ void HttpConnection::startRequest()
     m_state = State::readingHead;
     m_sink.reset();
     m_match = {};
+    m_headRefusal.reset();
     m_continueSent = false;
     m_parser.emplace(m_settings.maxHeadBytes, qMax<qint64>(m_router.largestBody(), 0),
                      [this](const ApiRequest &head) { return planBody(head); });
@@ -121,6 +122,10 @@ void HttpConnection::parseInput()
             m_timer.stop();
             m_state = State::handling;
             m_keepAlive = m_parser->keep_alive();
+            if (m_headRefusal) {
+                refuse(*m_headRefusal);
+                return;
+            }
             if (!m_match.handler) {
                 if (m_match.pathKnown)
                     refuse(405, QStringLiteral("method_not_allowed"), QStringLiteral("Method not allowed"));
@@ -145,6 +150,11 @@ RequestParser::BodyPlan HttpConnection::planBody(const ApiRequest &head)
     m_match = m_router.match(head.method, head.segments);
     if (!m_match.handler)
         return {.maxBodyBytes = 0, .sink = nullptr}; // answered 404/405 once complete; a body is refused
+    if (m_match.checkHead) {
+        m_headRefusal = (*m_match.checkHead)(head);
+        if (m_headRefusal)
+            return {.maxBodyBytes = 0, .sink = nullptr}; // a body is refused with it, unread
+    }
     if (m_match.storage == BodyStorage::file) {
         const QString dir = m_settings.uploadDir.isEmpty() ? QDir::tempPath() : m_settings.uploadDir;
         m_sink = std::make_unique<FileBodySink>(dir);
@@ -156,7 +166,9 @@ RequestParser::BodyPlan HttpConnection::planBody(const ApiRequest &head)
 
 void HttpConnection::onParseError(const boost::beast::error_code &ec)
 {
-    if (ec == http::error::header_limit)
+    if (m_headRefusal)
+        refuse(*m_headRefusal);
+    else if (ec == http::error::header_limit)
         refuse(431, QStringLiteral("header_too_large"),
                QStringLiteral("Request head exceeds %1 bytes").arg(m_settings.maxHeadBytes));
     else if (ec == http::error::body_limit && m_parser->sinkFailed())
@@ -173,11 +185,16 @@ void HttpConnection::onParseError(const boost::beast::error_code &ec)
 
 void HttpConnection::refuse(int status, const QString &code, const QString &message)
 {
+    refuse(Reply::error(status, code, message));
+}
+
+void HttpConnection::refuse(const Reply &reply)
+{
     // A request that was not read to its end leaves the connection in an unknown place.
     if (!m_parser->is_done())
         m_keepAlive = false;
     const ApiRequest &request = m_parser->request();
-    const Reply reply = Reply::error(status, code, message);
+    const int status = reply.status;
     logRequest(request.method.isEmpty() ? QByteArray("-") : request.method,
                request.encodedPath.isEmpty() ? QStringLiteral("-") : request.encodedPath, request.query, status,
                m_requestClock.isValid() ? m_requestClock.nsecsElapsed() / 1e6 : 0, reply.body.size());

@@ -46,6 +46,7 @@ private:
     RequestParser::BodyPlan planBody(const ApiRequest &head);
     void onParseError(const boost::beast::error_code &ec);
     void refuse(int status, const QString &code, const QString &message);
+    void refuse(const Reply &reply);
     void onBytesWritten();
     void onTimeout();
     void closeAfterFlush();
@@ -61,6 +62,7 @@ private:
     std::optional<RequestParser> m_parser;
     std::unique_ptr<BodySink> m_sink;
     Router::Match m_match;
+    std::optional<Reply> m_headRefusal; // the route's head check refused the request
     bool m_keepAlive = true;
     bool m_continueSent = false;
     qint64 m_discarded = 0;

@@ -12,13 +12,14 @@ bool isCapture(const QString &segment)
 } // namespace
 
 void Router::add(const QByteArray &method, const QString &pattern, Handler handler, qsizetype maxBodyBytes,
-                 BodyStorage storage)
+                 BodyStorage storage, HeadCheck checkHead)
 {
     m_routes.push_back(Route{.method = method,
                              .pattern = pattern.split(u'/', Qt::SkipEmptyParts),
                              .handler = std::move(handler),
                              .maxBodyBytes = maxBodyBytes,
-                             .storage = storage});
+                             .storage = storage,
+                             .checkHead = std::move(checkHead)});
 }
 
 qint64 Router::largestBody() const
@@ -55,6 +56,7 @@ Router::Match Router::match(const QByteArray &method, const QStringList &segment
             result.handler = &route.handler;
             result.maxBodyBytes = route.maxBodyBytes;
             result.storage = route.storage;
+            result.checkHead = route.checkHead ? &route.checkHead : nullptr;
             result.params = std::move(params);
             return result;
         }

@@ -4,11 +4,15 @@
 
 #include <qcorotask.h>
 
+#include <optional>
 #include <vector>
 
 namespace halcyra::server {
 
 using Handler = std::function<QCoro::Task<Reply>(const ApiRequest &)>;
+// Looks at a request's head before its body is read: a reply refuses the request there, so
+// a large body that would be refused anyway is never stored.
+using HeadCheck = std::function<std::optional<Reply>(const ApiRequest &head)>;
 
 // Where a route's request body is kept while it arrives.
 enum class BodyStorage { memory, file };
@@ -20,7 +24,8 @@ public:
     static constexpr qsizetype defaultMaxBodyBytes = 64 * 1024;
 
     void add(const QByteArray &method, const QString &pattern, Handler handler,
-             qsizetype maxBodyBytes = defaultMaxBodyBytes, BodyStorage storage = BodyStorage::memory);
+             qsizetype maxBodyBytes = defaultMaxBodyBytes, BodyStorage storage = BodyStorage::memory,
+             HeadCheck checkHead = {});
     // The largest body any route accepts.
     qint64 largestBody() const;
 
@@ -28,6 +33,7 @@ public:
         const Handler *handler = nullptr;
         qsizetype maxBodyBytes = 0;
         BodyStorage storage = BodyStorage::memory;
+        const HeadCheck *checkHead = nullptr; // null when the route has none
         QHash<QString, QString> params;
         bool pathKnown = false; // some route has this path, perhaps with another method
     };
@@ -40,6 +46,7 @@ private:
         Handler handler;
         qsizetype maxBodyBytes;
         BodyStorage storage;
+        HeadCheck checkHead;
     };
     std::vector<Route> m_routes;
 };
