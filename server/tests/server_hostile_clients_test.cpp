@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <memory>
@@ -32,6 +33,20 @@ private:
     static QStringList sqliteArguments(ServerProcess &server)
     {
         return {QStringLiteral("--database"), QStringLiteral("sqlite:") + server.scratchDir() + QStringLiteral("/db.sqlite")};
+    }
+
+    // A node that takes only tokens issued to the app, asking the provider with `secret`.
+    bool startCheckingClients(ServerProcess &server, const QByteArray &secret)
+    {
+        QFile file(server.scratchDir() + QStringLiteral("/introspection-secret"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(secret + '\n') < 0)
+            return false;
+        file.close();
+        return server.start(sqliteArguments(server)
+                            + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--accepted-client-id"),
+                                          QStringLiteral("halcyra-app"), QStringLiteral("--introspection-client-id"),
+                                          QString::fromLatin1(FakeIdentityProvider::introspectionClient),
+                                          QStringLiteral("--introspection-secret-file"), file.fileName()});
     }
 
 private Q_SLOTS:
@@ -289,19 +304,8 @@ private Q_SLOTS:
     {
         m_idp.addToken(QStringLiteral("token-of-another-app"), {QStringLiteral("sub-alice"), QStringLiteral("alice"),
                                                                 QStringLiteral("another-app")});
-        const auto startChecking = [&](ServerProcess &server, const QByteArray &secret) {
-            QFile file(server.scratchDir() + QStringLiteral("/introspection-secret"));
-            if (!file.open(QIODevice::WriteOnly) || file.write(secret + '\n') < 0)
-                return false;
-            file.close();
-            return server.start(sqliteArguments(server)
-                                + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--accepted-client-id"),
-                                              QStringLiteral("halcyra-app"), QStringLiteral("--introspection-client-id"),
-                                              QString::fromLatin1(FakeIdentityProvider::introspectionClient),
-                                              QStringLiteral("--introspection-secret-file"), file.fileName()});
-        };
         ServerProcess server;
-        QVERIFY(startChecking(server, FakeIdentityProvider::introspectionSecret));
+        QVERIFY(startCheckingClients(server, FakeIdentityProvider::introspectionSecret));
         const QUrl stations = server.url(QStringLiteral("/api/my-stations"));
         QCOMPARE(TestHttp::get(stations, "token-alice").status, 200);
         QCOMPARE(TestHttp::get(stations, "token-of-another-app").status, 401);
@@ -310,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(server.stop());
 
         ServerProcess misconfigured; // the provider does not know the service's credentials
-        QVERIFY(startChecking(misconfigured, "wrong-secret"));
+        QVERIFY(startCheckingClients(misconfigured, "wrong-secret"));
         const HttpResult refused = TestHttp::get(misconfigured.url(QStringLiteral("/api/my-stations")), "token-alice");
         QCOMPARE(refused.status, 503);
         QCOMPARE(refused.object()[QStringLiteral("error")].toString(), QStringLiteral("identity_provider_unavailable"));
@@ -319,6 +323,31 @@ private Q_SLOTS:
         ServerProcess incomplete; // taking only the app's tokens needs the service's own credentials
         QVERIFY(!incomplete.start(sqliteArguments(incomplete) + QStringList{QStringLiteral("--accepted-client-id"),
                                                                             QStringLiteral("halcyra-app")}));
+    }
+    // The provider's answer is remembered for a while, but never past the token's own expiry,
+    // whether introspection told it or the token carries it.
+    void rememberedTokensEndWithTheirLifetime_data()
+    {
+        QTest::addColumn<bool>("introspection");
+        QTest::newRow("expiry from introspection") << true;
+        QTest::newRow("expiry in a JWT access token") << false;
+    }
+    void rememberedTokensEndWithTheirLifetime()
+    {
+        QFETCH(bool, introspection);
+        const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(3);
+        const QByteArray claims = QJsonDocument(QJsonObject{{QStringLiteral("exp"), expires.toSecsSinceEpoch()}}).toJson(QJsonDocument::Compact);
+        const QByteArray jwt = "eyJhbGciOiJSUzI1NiJ9." + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".c2ln";
+        const QByteArray token = introspection ? "token-brief-" + QByteArray::number(expires.toMSecsSinceEpoch()) : jwt;
+        m_idp.addToken(QString::fromLatin1(token), {QStringLiteral("sub-brief"), QStringLiteral("brief"), QStringLiteral("halcyra-app"), expires});
+        ServerProcess server;
+        QVERIFY(introspection ? startCheckingClients(server, FakeIdentityProvider::introspectionSecret)
+                              : server.start(sqliteArguments(server) + QStringList{QStringLiteral("--idp"), m_idp.issuer()}));
+        const QUrl stations = server.url(QStringLiteral("/api/my-stations"));
+        QCOMPARE(TestHttp::get(stations, token).status, 200);
+        // Remembered for 60 s otherwise: refused within a few seconds of the expiry.
+        QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(stations, token).status, 401, 15000);
+        QVERIFY(server.stop());
     }
 };
 

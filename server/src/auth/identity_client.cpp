@@ -35,6 +35,29 @@ struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
+// A JSON NumericDate (seconds since 1970, RFC 7519); none when absent or not a plausible one.
+std::optional<QDateTime> epochSeconds(const QJsonValue &value)
+{
+    const double seconds = value.toDouble(-1);
+    if (!value.isDouble() || seconds <= 0 || seconds > 253402300799.0) // up to the year 9999
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+}
+
+// The "exp" claim of a token in the JWT form. Its signature is not checked: the expiry is only
+// used to forget the provider's answer sooner, never to accept a token.
+std::optional<QDateTime> jwtExpiry(const QByteArray &token)
+{
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    const auto payload = QByteArray::fromBase64Encoding(
+        parts.at(1), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
+    if (!payload)
+        return std::nullopt;
+    return epochSeconds(QJsonDocument::fromJson(*payload).object().value(QStringLiteral("exp")));
+}
+
 } // namespace
 
 IdentityClient::IdentityClient(QUrl issuer, AudienceCheck audience, QObject *parent)
@@ -63,8 +86,9 @@ QCoro::Task<std::optional<Identity>> IdentityClient::identify(QByteArray token, 
     const auto lookup = std::make_shared<Lookup>();
     m_lookups.insert(key, lookup);
     try {
-        lookup->identity = co_await askProvider(token);
-        remember(key, lookup->identity);
+        const ProviderAnswer answer = co_await askProvider(token);
+        lookup->identity = answer.identity;
+        remember(key, answer);
     } catch (...) {
         lookup->error = std::current_exception();
     }
@@ -95,12 +119,18 @@ void IdentityClient::makeRoom(QHash<QByteArray, CacheEntry> &cache, qsizetype li
     }
 }
 
-void IdentityClient::remember(const QByteArray &key, const std::optional<Identity> &identity)
+void IdentityClient::remember(const QByteArray &key, const ProviderAnswer &answer)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QHash<QByteArray, CacheEntry> &cache = identity ? m_cache : m_rejected;
-    makeRoom(cache, identity ? maxCacheEntries : maxRejectedEntries, now);
-    cache.insert(key, CacheEntry{.identity = identity, .expires = now.addSecs(cacheSeconds)});
+    QDateTime expires = now.addSecs(cacheSeconds);
+    // A token that expires sooner must not outlive its expiry here.
+    if (answer.identity && answer.expires && *answer.expires < expires)
+        expires = *answer.expires;
+    if (expires <= now)
+        return;
+    QHash<QByteArray, CacheEntry> &cache = answer.identity ? m_cache : m_rejected;
+    makeRoom(cache, answer.identity ? maxCacheEntries : maxRejectedEntries, now);
+    cache.insert(key, CacheEntry{.identity = answer.identity, .expires = expires});
 }
 
 QCoro::Task<IdentityClient::Endpoints> IdentityClient::endpoints()
@@ -134,7 +164,7 @@ QCoro::Task<IdentityClient::Endpoints> IdentityClient::endpoints()
     co_return found;
 }
 
-QCoro::Task<std::optional<QString>> IdentityClient::introspect(const QUrl &endpoint, const QByteArray &token)
+QCoro::Task<std::optional<IdentityClient::Introspection>> IdentityClient::introspect(const QUrl &endpoint, const QByteArray &token)
 {
     QNetworkRequest request = jsonRequest(endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -166,24 +196,25 @@ QCoro::Task<std::optional<QString>> IdentityClient::introspect(const QUrl &endpo
         ours = ours || entry.toString() == accepted;
     if (!ours)
         co_return std::nullopt;
-    co_return answer.value(QStringLiteral("sub")).toString();
+    co_return Introspection{.subject = answer.value(QStringLiteral("sub")).toString(),
+                            .expires = epochSeconds(answer.value(QStringLiteral("exp")))};
 }
 
-QCoro::Task<std::optional<Identity>> IdentityClient::askProvider(const QByteArray &token)
+QCoro::Task<IdentityClient::ProviderAnswer> IdentityClient::askProvider(const QByteArray &token)
 {
     const Endpoints found = co_await endpoints();
-    std::optional<QString> introspectedSubject;
+    std::optional<Introspection> introspected;
     if (!m_audience.acceptedClientId.isEmpty()) {
-        introspectedSubject = co_await introspect(found.introspection, token);
-        if (!introspectedSubject)
-            co_return std::nullopt;
+        introspected = co_await introspect(found.introspection, token);
+        if (!introspected)
+            co_return ProviderAnswer{};
     }
     QNetworkRequest request = jsonRequest(found.userinfo);
     request.setRawHeader("Authorization", "Bearer " + token);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.get(request));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 401 || status == 403)
-        co_return std::nullopt;
+        co_return ProviderAnswer{};
     if (reply->error() != QNetworkReply::NoError || status != 200)
         unavailable(QStringLiteral("userinfo answered %1").arg(status));
     const QJsonObject info = QJsonDocument::fromJson(reply->read(maxReplyBytes)).object();
@@ -191,10 +222,12 @@ QCoro::Task<std::optional<Identity>> IdentityClient::askProvider(const QByteArra
     if (subject.isEmpty() || subject.size() > 255)
         unavailable(QStringLiteral("userinfo without subject"));
     // Introspection may leave out the subject; when it names one, it must be the same user.
-    if (introspectedSubject && !introspectedSubject->isEmpty() && *introspectedSubject != subject)
-        co_return std::nullopt;
-    co_return Identity{.subject = subject,
-                       .preferredUsername = info.value(QStringLiteral("preferred_username")).toString().left(255)};
+    if (introspected && !introspected->subject.isEmpty() && introspected->subject != subject)
+        co_return ProviderAnswer{};
+    co_return ProviderAnswer{
+        .identity = Identity{.subject = subject,
+                             .preferredUsername = info.value(QStringLiteral("preferred_username")).toString().left(255)},
+        .expires = introspected && introspected->expires ? introspected->expires : jwtExpiry(token)};
 }
 
 } // namespace halcyra::server

@@ -35,6 +35,7 @@ struct Identity {
 class IdentityClient : public QObject {
     Q_OBJECT
 public:
+    // Answers are remembered this long, and never past the token's own expiry when that is known.
     static constexpr int cacheSeconds = 60;
     static constexpr qsizetype maxCacheEntries = 1000;  // accepted tokens
     static constexpr qsizetype maxRejectedEntries = 1000; // rejected ones, kept apart: they never push out the good
@@ -49,6 +50,16 @@ private:
     struct CacheEntry {
         std::optional<Identity> identity;
         QDateTime expires;
+    };
+
+    // What the provider said of a token; `expires` when it told the token's lifetime.
+    struct ProviderAnswer {
+        std::optional<Identity> identity;
+        std::optional<QDateTime> expires;
+    };
+    struct Introspection {
+        QString subject; // may be empty
+        std::optional<QDateTime> expires;
     };
 
     // One provider call per token at a time: later callers wait for the first one's answer.
@@ -75,10 +86,10 @@ private:
         QUrl introspection; // invalid when the provider offers none
     };
     QCoro::Task<Endpoints> endpoints();
-    QCoro::Task<std::optional<Identity>> askProvider(const QByteArray &token);
-    // The token's subject when it is active and was issued to the accepted client; none otherwise.
-    QCoro::Task<std::optional<QString>> introspect(const QUrl &endpoint, const QByteArray &token);
-    void remember(const QByteArray &key, const std::optional<Identity> &identity);
+    QCoro::Task<ProviderAnswer> askProvider(const QByteArray &token);
+    // The token's subject and expiry when it is active and was issued to the accepted client; none otherwise.
+    QCoro::Task<std::optional<Introspection>> introspect(const QUrl &endpoint, const QByteArray &token);
+    void remember(const QByteArray &key, const ProviderAnswer &answer);
     static void makeRoom(QHash<QByteArray, CacheEntry> &cache, qsizetype limit, const QDateTime &now);
 
     QUrl m_issuer;
