@@ -13,7 +13,8 @@ export const DEFAULTS = Object.freeze({
 
 export const USAGE = `usage: node server.mjs [--port 8788] [--issuer URL] [--client-id halcyra-desktop]
        [--access-token-ttl 3600] [--rotate-refresh-tokens true|false]
-       [--user demo --password demo] [--users-file FILE]`;
+       [--user demo --password demo] [--users-file FILE]
+       [--introspection-client-id ID --introspection-secret-file FILE]`;
 
 export class UsageError extends Error {}
 
@@ -95,6 +96,8 @@ export function parseOptions(argv) {
         user: { type: 'string' },
         password: { type: 'string' },
         'users-file': { type: 'string' },
+        'introspection-client-id': { type: 'string' },
+        'introspection-secret-file': { type: 'string' },
         help: { type: 'boolean' },
       },
     }));
@@ -126,7 +129,26 @@ export function parseOptions(argv) {
     }];
   }
 
+  // A service that checks the app's tokens signs in as a client of its own; its secret comes from a
+  // file, never from the command line, where other users of the machine could read it.
+  let introspection;
+  if (values['introspection-client-id'] !== undefined || values['introspection-secret-file'] !== undefined) {
+    const file = values['introspection-secret-file'];
+    if (values['introspection-client-id'] === undefined || file === undefined) {
+      throw new UsageError('--introspection-client-id and --introspection-secret-file go together');
+    }
+    let secret;
+    try {
+      secret = readFileSync(file, 'utf8').trim();
+    } catch (err) {
+      throw new UsageError(`cannot read --introspection-secret-file "${file}": ${err.code ?? err.message}`);
+    }
+    if (secret.length < 16) throw new UsageError(`--introspection-secret-file "${file}": the secret must have at least 16 characters`);
+    introspection = { clientId: text(values['introspection-client-id'], '--introspection-client-id'), secret };
+  }
+
   return {
+    introspection,
     port: values.port === undefined ? DEFAULTS.port : wholeNumber(values.port, 'port', 0, 65535),
     issuer: values.issuer === undefined ? undefined : issuerUrl(values.issuer),
     clientId: text(values['client-id'] ?? DEFAULTS.clientId, '--client-id'),

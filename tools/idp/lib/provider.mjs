@@ -31,7 +31,7 @@ function allowAnyLoopbackPath(provider) {
   };
 }
 
-export function createProvider({ issuer, clientId, accessTokenTtl, rotateRefreshTokens, accounts }) {
+export function createProvider({ issuer, clientId, accessTokenTtl, rotateRefreshTokens, accounts, introspection }) {
   // Keys live as long as the process: a restart invalidates every session and token, as documented.
   const signingKey = generateKeyPairSync('rsa', { modulusLength: 2048 }).privateKey.export({ format: 'jwk' });
 
@@ -43,7 +43,16 @@ export function createProvider({ issuer, clientId, accessTokenTtl, rotateRefresh
       grant_types: ['authorization_code', 'refresh_token'],
       response_types: ['code'],
       redirect_uris: ['http://localhost', 'http://127.0.0.1'],
-    }],
+    },
+    // The service's own client: it only asks whether an access token is active and whose it is.
+    ...(introspection ? [{
+      client_id: introspection.clientId,
+      client_secret: introspection.secret,
+      token_endpoint_auth_method: 'client_secret_basic',
+      grant_types: [],
+      response_types: [],
+      redirect_uris: [],
+    }] : [])],
     responseTypes: ['code'],
     routes: {
       authorization: '/oauth/v2/authorize',
@@ -59,6 +68,7 @@ export function createProvider({ issuer, clientId, accessTokenTtl, rotateRefresh
     features: {
       devInteractions: { enabled: false },
       revocation: { enabled: true },
+      introspection: { enabled: Boolean(introspection) },
       userinfo: { enabled: true },
     },
     ttl: {
