@@ -84,20 +84,30 @@ GuardedFetcher::GuardedFetcher(AddressPolicy policy, QObject *parent)
 
 QCoro::Task<QString> GuardedFetcher::check(QUrl url)
 {
+    const CheckedHost host = co_await resolveChecked(std::move(url));
+    co_return host.refusal;
+}
+
+QCoro::Task<GuardedFetcher::CheckedHost> GuardedFetcher::resolveChecked(QUrl url)
+{
     if (!AddressPolicy::isFetchableUrl(url))
-        co_return QStringLiteral("only http and https addresses can be fetched");
+        co_return CheckedHost{.refusal = QStringLiteral("only http and https addresses can be fetched"), .addresses = {}};
     const QHostAddress literal(url.host());
-    if (!literal.isNull())
-        co_return m_policy.allows(literal) ? QString() : QStringLiteral("the address is not a public one");
+    if (!literal.isNull()) {
+        if (m_policy.allows(literal))
+            co_return CheckedHost{.refusal = {}, .addresses = {literal}};
+        co_return CheckedHost{.refusal = QStringLiteral("the address is not a public one"), .addresses = {}};
+    }
     HostLookup lookup{url.host(), QHostInfo()};
     const QHostInfo info = co_await lookup;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
-        co_return QStringLiteral("the host name does not resolve");
+        co_return CheckedHost{.refusal = QStringLiteral("the host name does not resolve"), .addresses = {}};
     for (const QHostAddress &address : info.addresses()) {
         if (!m_policy.allows(address))
-            co_return QStringLiteral("the host resolves to an address that is not a public one");
+            co_return CheckedHost{.refusal = QStringLiteral("the host resolves to an address that is not a public one"),
+                                  .addresses = {}};
     }
-    co_return QString();
+    co_return CheckedHost{.refusal = {}, .addresses = info.addresses()};
 }
 
 QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits limits, bool allowTruncated)
