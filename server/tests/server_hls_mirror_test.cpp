@@ -71,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(m_server.start(arguments(m_server, 16)));
     }
 
-    void cleanupTestCase() { QVERIFY(m_server.stop()); }
+    void cleanupTestCase() { QVERIFY2(m_server.stop(), qPrintable(m_server.log().right(60000))); }
 
     // MP3 and AAC are copied, Ogg Vorbis becomes AAC; every segment decodes.
     void startGivesAPlaylistOfDecodableSegments_data()

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace halcyra::server;
+
 namespace {
 
 QList<HlsSegment> segments(qint64 first, const QList<double> &seconds)
@@ -26,8 +28,6 @@ QStringList segmentLines(const QByteArray &playlist)
 }
 
 } // namespace
-
-using namespace halcyra::server;
 
 class ServerHlsPlaylistTest : public QObject {
     Q_OBJECT
@@ -141,8 +141,9 @@ private Q_SLOTS:
         QCOMPARE(HlsMirrors::keyFor(address, "secret one"), key);
         QVERIFY(HlsMirrors::keyFor(address, "secret two") != key);
         QVERIFY(HlsMirrors::keyFor(QUrl(QStringLiteral("http://radio.example/live2")), "secret one") != key);
-        for (const QString &text : {QStringLiteral(".."), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"),
-                                    key + u'0', key.left(31), QString()})
+        const QStringList notKeys{QStringLiteral(".."), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), key + u'0',
+                                  key.left(31), QString()};
+        for (const QString &text : notKeys)
             QVERIFY2(!HlsMirrors::isKey(text), qPrintable(text));
     }
 };

@@ -87,8 +87,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        QVERIFY(m_server.stop());
-        QVERIFY(m_guarded.stop());
+        QVERIFY2(m_server.stop(), qPrintable(m_server.log().right(4000)));
+        QVERIFY2(m_guarded.stop(), qPrintable(m_guarded.log().right(4000)));
     }
 
     // The relay gives exactly what a listener of the station itself gets at the same moment,
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(none.status, 401);
         const HttpResult wrong = TestHttp::get(LiveRadio::relayUrl(m_server.baseUrl(), demo(QStringLiteral("talk")), "nope"));
         QCOMPARE(wrong.status, 401);
-        QVERIFY(!m_server.log().contains(QStringLiteral(alice)));
+        QVERIFY(!m_server.log().contains(QLatin1String(alice)));
     }
 
     void followsRedirectsAndPlaylists_data()
@@ -283,14 +283,16 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return m_station.openStreams() == 3; }, 10000));
         first->abort();
         // The slot comes back once the service has seen the listener go.
+        // (Read with the event loop running: the fake station lives in this process.)
         std::unique_ptr<QTcpSocket> again;
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY2(QTest::qWaitFor([&] {
             again = rawRelay(m_server.baseUrl(), stream, alice);
-            const bool streaming = again && again->waitForReadyRead(2000) && again->peek(12).startsWith("HTTP/1.1 200");
-            if (!streaming)
-                again.reset();
-            return streaming;
-        }, 15000));
+            const bool answered = again && QTest::qWaitFor([&] { return again->bytesAvailable() >= 12; }, 5000);
+            if (answered && again->peek(12) == "HTTP/1.1 200")
+                return true;
+            again.reset();
+            return false;
+        }, 15000), qPrintable(m_server.log().right(3000)));
         second->abort();
         others->abort();
         again->abort();

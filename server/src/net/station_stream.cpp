@@ -85,6 +85,13 @@ int remainingMs(const QDeadlineTimer &deadline)
 
 } // namespace
 
+void SocketCloser::operator()(QTcpSocket *socket) const
+{
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+}
+
 QByteArray StationHead::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -104,7 +111,7 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
         if (!host.refusal.isEmpty())
             co_return failed(403, QStringLiteral("address_refused"), QStringLiteral("Refused: ") + host.refusal);
         const bool secure = url.scheme().toLower() == u"https";
-        std::unique_ptr<QTcpSocket> socket;
+        StationSocket socket;
         if (secure) {
             if (!QSslSocket::supportsSsl())
                 co_return failed(502, unreachable, QStringLiteral("This service cannot open https streams"));
@@ -112,9 +119,9 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
             // To the checked address; the certificate is checked against the name.
             ssl->connectToHostEncrypted(host.addresses.first().toString(), static_cast<quint16>(url.port(443)),
                                         url.host());
-            socket = std::move(ssl);
+            socket.reset(ssl.release());
         } else {
-            socket = std::make_unique<QTcpSocket>();
+            socket.reset(new QTcpSocket);
             socket->connectToHost(host.addresses.first(), static_cast<quint16>(url.port(80)));
         }
         socket->setReadBufferSize(readBufferBytes);
@@ -189,7 +196,7 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
     co_return failed(502, unreachable, QStringLiteral("Too many redirects or playlists"));
 }
 
-StationStream::StationStream(std::unique_ptr<QTcpSocket> socket, StationHead head, QByteArray bodyStart, bool chunked)
+StationStream::StationStream(StationSocket socket, StationHead head, QByteArray bodyStart, bool chunked)
     : m_socket(std::move(socket))
     , m_head(std::move(head))
     , m_raw(std::move(bodyStart))

@@ -16,6 +16,13 @@
 
 namespace halcyra::server {
 
+// Sockets end through this: closed at once, freed from the event loop, because a socket
+// must not be deleted while it emits (which is where a stream ends or fails).
+struct SocketCloser {
+    void operator()(QTcpSocket *socket) const;
+};
+using StationSocket = std::unique_ptr<QTcpSocket, SocketCloser>;
+
 // The reply head of a station's stream.
 struct StationHead {
     int status = 0;
@@ -61,11 +68,11 @@ Q_SIGNALS:
     void finished();  // the connection ended (read what is left, then atEnd())
 
 private:
-    StationStream(std::unique_ptr<QTcpSocket> socket, StationHead head, QByteArray bodyStart, bool chunked);
+    StationStream(StationSocket socket, StationHead head, QByteArray bodyStart, bool chunked);
     void fill();
     QByteArray readChunked(qint64 maxBytes);
 
-    std::unique_ptr<QTcpSocket> m_socket;
+    StationSocket m_socket;
     StationHead m_head;
     QByteArray m_raw; // bytes read from the socket, not yet handed out
     bool m_chunked = false;

@@ -146,7 +146,7 @@ void HlsMirror::startFfmpeg(const QByteArray &contentType)
 
 void HlsMirror::pumpToFfmpeg()
 {
-    if (!m_upstream || !m_ffmpeg || m_ffmpeg->state() == QProcess::NotRunning)
+    if (!m_upstream || m_upstream->atEnd() || !m_ffmpeg || m_ffmpeg->state() == QProcess::NotRunning)
         return;
     while (m_ffmpeg->bytesToWrite() < maxQueuedForFfmpeg) {
         const QByteArray bytes = m_upstream->read(StationStream::readBufferBytes);
@@ -155,8 +155,14 @@ void HlsMirror::pumpToFfmpeg()
         m_ffmpeg->write(bytes);
     }
     if (m_upstream->atEnd()) {
-        m_upstream.reset(); // ffmpeg writes its last segment and ends; then the run ends
+        // ffmpeg writes its last segment and ends, and so does the run. The station is let go a
+        // moment later, not while its own signal is being delivered.
         m_ffmpeg->closeWriteChannel();
+        m_upstream->disconnect(this);
+        QMetaObject::invokeMethod(this, [this, ended = m_upstream.get()] {
+            if (m_upstream.get() == ended)
+                m_upstream.reset();
+        }, Qt::QueuedConnection);
     }
 }
 

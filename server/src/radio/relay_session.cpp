@@ -17,7 +17,7 @@ RelaySession::RelaySession(QTcpSocket *client, std::unique_ptr<StationStream> st
     connect(m_station.get(), &StationStream::readyRead, this, &RelaySession::pump);
     connect(m_station.get(), &StationStream::finished, this, &RelaySession::pump);
     connect(m_client, &QTcpSocket::bytesWritten, this, &RelaySession::pump);
-    connect(m_client, &QTcpSocket::disconnected, this, [this] { m_station.reset(); });
+    connect(m_client, &QTcpSocket::disconnected, this, &RelaySession::dropStation);
     m_stall.start();
     pump();
 }
@@ -31,7 +31,7 @@ RelaySession::~RelaySession()
 
 void RelaySession::pump()
 {
-    if (!m_station || m_client->state() != QAbstractSocket::ConnectedState)
+    if (!m_station || m_station->atEnd() || m_client->state() != QAbstractSocket::ConnectedState)
         return;
     bool moved = false;
     while (m_client->bytesToWrite() < maxQueuedBytes) {
@@ -44,10 +44,19 @@ void RelaySession::pump()
     if (moved)
         m_stall.start();
     if (m_station->atEnd()) {
-        m_station.reset();
         m_stall.stop();
+        dropStation();
         m_client->disconnectFromHost(); // after what is queued has gone out
     }
+}
+
+void RelaySession::dropStation()
+{
+    if (!m_station)
+        return;
+    m_station->disconnect(this);
+    // Not while the station's own signal is being delivered: a moment later.
+    QMetaObject::invokeMethod(this, [this] { m_station.reset(); }, Qt::QueuedConnection);
 }
 
 } // namespace halcyra::server

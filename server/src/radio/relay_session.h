@@ -30,6 +30,7 @@ public:
 
 private:
     void pump();
+    void dropStation();
 
     QTcpSocket *m_client;
     std::unique_ptr<StationStream> m_station;
