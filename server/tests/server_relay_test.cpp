@@ -167,6 +167,25 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return m_station.openStreams() == 0; }, 10000));
     }
 
+    // A station that sends ICY metadata although nobody asked: the relay gives plain audio.
+    void metadataSentUnaskedIsRemoved()
+    {
+        QNetworkAccessManager network;
+        const auto relay = openStream(network, LiveRadio::relayUrl(m_server.baseUrl(), m_station.url(QStringLiteral("/always-icy")), alice), false);
+        QVERIFY(QTest::qWaitFor([&] { return relay->body.size() >= 5 * FakeStation::alwaysIcyMetaint; }, 10000));
+        QVERIFY(relay->reply->rawHeader("icy-metaint").isEmpty());
+        for (qsizetype i = 0; i < relay->body.size(); ++i)
+            QCOMPARE(relay->body.at(i), static_cast<char>(i * 7));
+        relay->reply->abort();
+        // Asked for, it comes through as the station sends it.
+        const auto titled = openStream(network, LiveRadio::relayUrl(m_server.baseUrl(), m_station.url(QStringLiteral("/always-icy")), alice), true);
+        QVERIFY(QTest::qWaitFor([&] { return titled->body.size() >= 2 * FakeStation::alwaysIcyMetaint; }, 10000));
+        QCOMPARE(titled->reply->rawHeader("icy-metaint"), QByteArray::number(FakeStation::alwaysIcyMetaint));
+        QCOMPARE(titled->body.mid(FakeStation::alwaysIcyMetaint, 17), QByteArray("\x01StreamTitle='x';"));
+        titled->reply->abort();
+        QVERIFY(QTest::qWaitFor([&] { return m_station.openStreams() == 0; }, 10000));
+    }
+
     void closesTheStationWhenTheListenerLeaves()
     {
         const auto socket = rawRelay(m_server.baseUrl(), m_station.url(QStringLiteral("/stream")), alice);

@@ -170,6 +170,9 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
             co_return failed(502, unreachable, QStringLiteral("The address gives a web page, not a stream"));
         if (!looksLikePlaylist(head.contentType(), url)) {
             std::unique_ptr<StationStream> stream(new StationStream(std::move(socket), head, body, chunked));
+            const qint64 metaint = head.header("icy-metaint").toLongLong();
+            if (!icyMetadata && metaint > 0 && metaint <= 1024 * 1024) // sent although not asked for
+                stream->m_metaint = stream->m_audioLeft = metaint;
             co_return Opened{.stream = std::move(stream), .errorStatus = 0, .errorCode = {}, .errorMessage = {}};
         }
 
@@ -217,6 +220,50 @@ void StationStream::fill()
 }
 
 QByteArray StationStream::read(qint64 maxBytes)
+{
+    if (m_metaint == 0)
+        return readFramed(maxBytes);
+    // Metadata may take a whole read; go on while there is something, so that no signal is needed.
+    QByteArray out;
+    while (out.isEmpty()) {
+        const QByteArray part = readFramed(maxBytes);
+        if (part.isEmpty())
+            break;
+        out = stripMetadata(part);
+    }
+    return out;
+}
+
+QByteArray StationStream::stripMetadata(const QByteArray &bytes)
+{
+    QByteArray audio;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (m_metadataLeft > 0) {
+            const qint64 skip = qMin<qint64>(m_metadataLeft, bytes.size() - at);
+            at += skip;
+            m_metadataLeft -= skip;
+            if (m_metadataLeft == 0) {
+                m_metadataLeft = -1;
+                m_audioLeft = m_metaint;
+            }
+        } else if (m_audioLeft == 0) {
+            m_metadataLeft = static_cast<unsigned char>(bytes.at(at++)) * 16;
+            if (m_metadataLeft == 0) {
+                m_metadataLeft = -1;
+                m_audioLeft = m_metaint;
+            }
+        } else {
+            const qint64 take = qMin<qint64>(m_audioLeft, bytes.size() - at);
+            audio.append(bytes.constData() + at, take);
+            at += take;
+            m_audioLeft -= take;
+        }
+    }
+    return audio;
+}
+
+QByteArray StationStream::readFramed(qint64 maxBytes)
 {
     fill();
     if (!m_chunked) {

@@ -58,7 +58,8 @@ public:
     static QCoro::Task<Opened> open(GuardedFetcher &fetcher, QUrl url, bool icyMetadata, int timeoutMs);
 
     const StationHead &head() const { return m_head; }
-    // Up to `maxBytes` of the body (de-chunked), possibly none yet.
+    // Up to `maxBytes` of the body (de-chunked; ICY metadata removed when it was not asked for
+    // but sent anyway), possibly none yet.
     QByteArray read(qint64 maxBytes);
     // The station closed the stream and everything it sent was read.
     bool atEnd() const;
@@ -71,6 +72,8 @@ private:
     StationStream(StationSocket socket, StationHead head, QByteArray bodyStart, bool chunked);
     void fill();
     QByteArray readChunked(qint64 maxBytes);
+    QByteArray readFramed(qint64 maxBytes);
+    QByteArray stripMetadata(const QByteArray &bytes);
 
     StationSocket m_socket;
     StationHead m_head;
@@ -79,6 +82,9 @@ private:
     qint64 m_chunkLeft = 0;       // data bytes left in the current chunk
     bool m_chunkNeedsCrlf = false; // the CRLF after a chunk's data is due
     bool m_lastChunk = false;
+    qint64 m_metaint = 0;       // >0: metadata blocks to remove, one after every m_metaint audio bytes
+    qint64 m_audioLeft = 0;     // audio bytes before the next block's length byte
+    qint64 m_metadataLeft = -1; // bytes of the current block still to skip; -1: in audio
 };
 
 } // namespace halcyra::server
