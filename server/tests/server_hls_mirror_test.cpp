@@ -137,13 +137,18 @@ private Q_SLOTS:
         const QString key = started.object().value(QStringLiteral("stationKey")).toString();
         const QUrl live(started.object().value(QStringLiteral("playlistUrl")).toString());
         const QString at = m_server.baseUrl() + QStringLiteral("/api/radio/hls/") + key + QStringLiteral("/at?back=");
-        QVERIFY(QTest::qWaitFor([&] { return fetchPlaylist(live).seconds() >= 4.5; }, 20000));
+        // (Kept alive all along: on a busy machine this can take longer than the short idle time.)
+        QVERIFY(QTest::qWaitFor([&] {
+            keepalive(m_server, key);
+            return fetchPlaylist(live).seconds() >= 4.5;
+        }, 20000));
         MediaPlaylist before, behind, after;
         QVERIFY(QTest::qWaitFor([&] { // the three reads must see the same live edge
+            keepalive(m_server, key);
             before = fetchPlaylist(live);
             behind = fetchPlaylist(QUrl(at + QStringLiteral("3")));
             after = fetchPlaylist(live);
-            return before.uris == after.uris;
+            return !before.isEmpty() && before.uris == after.uris;
         }, 20000));
         QCOMPARE(behind.mediaSequence, before.mediaSequence);
         QVERIFY(behind.uris.size() < before.uris.size());
@@ -154,9 +159,10 @@ private Q_SLOTS:
 
         QCOMPARE(fetchPlaylist(QUrl(at + QStringLiteral("86400"))).uris.size(), 1);
         QVERIFY(QTest::qWaitFor([&] {
+            keepalive(m_server, key);
             before = fetchPlaylist(live);
             behind = fetchPlaylist(QUrl(at + QStringLiteral("0")));
-            return behind.uris == before.uris;
+            return !before.isEmpty() && behind.uris == before.uris;
         }, 20000));
         QCOMPARE(TestHttp::get(QUrl(at + QStringLiteral("soon"))).status, 400);
         QCOMPARE(TestHttp::get(QUrl(at + QStringLiteral("-5"))).status, 400);
@@ -265,12 +271,14 @@ private Q_SLOTS:
     {
         const HttpResult started = start(m_server, station(m_server, QStringLiteral("talk"), QStringLiteral("paths")));
         QCOMPARE(started.status, 200);
-        const QString base = m_server.baseUrl() + QStringLiteral("/api/radio/hls/")
-            + started.object().value(QStringLiteral("stationKey")).toString() + u'/';
+        const QString key = started.object().value(QStringLiteral("stationKey")).toString();
+        const QString base = m_server.baseUrl() + QStringLiteral("/api/radio/hls/") + key + u'/';
+        QCOMPARE(keepalive(m_server, key).status, 204);
         for (const QString &file : {QStringLiteral("ffmpeg.m3u8"), QStringLiteral("seg99999.ts"), QStringLiteral("..%2Fmirror.key"),
                                     QStringLiteral("seg0.ts.tmp"), QStringLiteral("%2E%2E")})
             QCOMPARE(TestHttp::get(QUrl(base + file)).status, 404);
         QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/radio/hls/nokey/live.m3u8"))).status, 404);
+        QCOMPARE(keepalive(m_server, key).status, 204);
         QCOMPARE(TestHttp::get(QUrl(base + QStringLiteral("seg0.ts"))).status, 200);
     }
 

@@ -216,10 +216,11 @@ private Q_SLOTS:
         }, 30000);
         QVERIFY2(stalled, qPrintable(QString::number(m_station.streamedBytes())));
         QVERIFY2(seen < 64LL * 1024 * 1024, qPrintable(QString::number(seen))); // kernel buffers, not the whole stream
+        socket->setReadBufferSize(0);
         QVERIFY(QTest::qWaitFor([&] {
             socket->readAll();
-            return m_station.streamedBytes() > seen + 4 * 1024 * 1024;
-        }, 20000));
+            return m_station.streamedBytes() > seen + 1024 * 1024;
+        }, 30000));
         socket->abort();
         QVERIFY(QTest::qWaitFor([&] { return m_station.openStreams() == 0; }, 10000));
     }

@@ -107,7 +107,8 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
     const QDeadlineTimer deadline(timeoutMs);
     const QString unreachable = QStringLiteral("station_unreachable");
     for (int hop = 0; hop <= maxHops; ++hop) {
-        const GuardedFetcher::CheckedHost host = co_await fetcher.resolveChecked(url);
+        QCoro::Task<GuardedFetcher::CheckedHost> resolving = fetcher.resolveChecked(url); // named: see HlsMirror::run
+        const GuardedFetcher::CheckedHost host = co_await resolving;
         if (!host.refusal.isEmpty())
             co_return failed(403, QStringLiteral("address_refused"), QStringLiteral("Refused: ") + host.refusal);
         const bool secure = url.scheme().toLower() == u"https";
@@ -125,7 +126,8 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
             socket->connectToHost(host.addresses.first(), static_cast<quint16>(url.port(80)));
         }
         socket->setReadBufferSize(readBufferBytes);
-        const bool connected = co_await qCoro(*socket).waitForConnected(remainingMs(deadline));
+        QCoro::Task<bool> connecting = qCoro(*socket).waitForConnected(remainingMs(deadline));
+        const bool connected = co_await connecting;
         if (!connected || !fetcher.policy().allows(socket->peerAddress()))
             co_return failed(502, unreachable, QStringLiteral("Cannot connect to the station"));
         QByteArray request = "GET " + targetOf(url) + " HTTP/1.1\r\nHost: " + hostHeaderOf(url)
@@ -139,7 +141,8 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
         qsizetype headEnd = -1;
         while (headEnd < 0) {
             if (socket->bytesAvailable() == 0) {
-                const bool more = co_await qCoro(*socket).waitForReadyRead(remainingMs(deadline));
+                QCoro::Task<bool> reading = qCoro(*socket).waitForReadyRead(remainingMs(deadline));
+                const bool more = co_await reading;
                 if (!more && socket->bytesAvailable() == 0)
                     co_return failed(502, unreachable,
                                      deadline.hasExpired() ? QStringLiteral("The station did not answer in time")
@@ -182,8 +185,10 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
         while (!document->atEnd() && text.size() <= maxPlaylistBytes && !deadline.hasExpired()) {
             const QByteArray part = document->read(maxPlaylistBytes + 1 - text.size());
             text += part;
-            if (part.isEmpty() && !document->atEnd())
-                co_await qCoro(*document->m_socket).waitForReadyRead(remainingMs(deadline));
+            if (part.isEmpty() && !document->atEnd()) {
+                QCoro::Task<bool> reading = qCoro(*document->m_socket).waitForReadyRead(remainingMs(deadline));
+                co_await reading;
+            }
         }
         if (!document->atEnd())
             co_return failed(502, unreachable, QStringLiteral("The station's playlist is too large or too slow"));

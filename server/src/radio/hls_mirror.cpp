@@ -86,7 +86,9 @@ QCoro::Task<void> HlsMirror::run()
 {
     QPointer<HlsMirror> self(this);
     const quint64 run = m_run;
-    StationStream::Opened opened = co_await StationStream::open(m_fetcher, m_station, false, openTimeoutMs);
+    // A named task: GCC 12 may destroy an owning temporary made inside co_await twice.
+    QCoro::Task<StationStream::Opened> opening = StationStream::open(m_fetcher, m_station, false, openTimeoutMs);
+    StationStream::Opened opened = co_await opening;
     if (!self || run != m_run || m_state == State::failed)
         co_return;
     if (!opened.stream) {
