@@ -53,7 +53,8 @@ void LiveRadioRoutes::addTo(Router &router)
 
 QCoro::Task<Reply> LiveRadioRoutes::relay(const ApiRequest &request)
 {
-    const UserRecord user = co_await m_auth.requireUser(request);
+    QCoro::Task<UserRecord> authenticating = m_auth.requireUser(request);
+    const UserRecord user = co_await authenticating;
     const QString address = request.queryValue(QStringLiteral("url"));
     if (address.isEmpty() || address.size() > 2048)
         throw ApiError(400, QStringLiteral("invalid_query"), QStringLiteral("\"url\" must be a station address"));
@@ -97,7 +98,10 @@ QCoro::Task<Reply> LiveRadioRoutes::relay(const ApiRequest &request)
 
 QCoro::Task<Reply> LiveRadioRoutes::hlsStart(const ApiRequest &request)
 {
-    co_await m_auth.requireUser(request);
+    // Named task and result: GCC 12 may destroy a discarded co_await result twice.
+    QCoro::Task<UserRecord> authenticating = m_auth.requireUser(request);
+    const UserRecord caller = co_await authenticating;
+    Q_UNUSED(caller)
     const QString address = json::requiredString(json::bodyObject(request), QStringLiteral("url"), 2048);
     const QUrl url = HlsMirrors::normalised(QUrl(address, QUrl::StrictMode));
     if (url.isEmpty() || !AddressPolicy::isFetchableUrl(url))
@@ -123,7 +127,10 @@ QCoro::Task<Reply> LiveRadioRoutes::hlsStart(const ApiRequest &request)
 
 QCoro::Task<Reply> LiveRadioRoutes::keepalive(const ApiRequest &request)
 {
-    co_await m_auth.requireUser(request);
+    // Named task and result: GCC 12 may destroy a discarded co_await result twice.
+    QCoro::Task<UserRecord> authenticating = m_auth.requireUser(request);
+    const UserRecord caller = co_await authenticating;
+    Q_UNUSED(caller)
     const QString key = request.param(QStringLiteral("key"));
     HlsMirror *mirror = HlsMirrors::isKey(key) ? m_mirrors.find(key) : nullptr;
     if (!mirror)
