@@ -128,7 +128,8 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
         socket->setReadBufferSize(readBufferBytes);
         QCoro::Task<bool> connecting = qCoro(*socket).waitForConnected(remainingMs(deadline));
         const bool connected = co_await connecting;
-        if (!connected || !fetcher.policy().allows(socket->peerAddress()))
+        const QHostAddress peer = socket->peerAddress(); // a named local: GCC 12 and temporaries in coroutines
+        if (!connected || !fetcher.policy().allows(peer))
             co_return failed(502, unreachable, QStringLiteral("Cannot connect to the station"));
         QByteArray request = "GET " + targetOf(url) + " HTTP/1.1\r\nHost: " + hostHeaderOf(url)
             + "\r\nUser-Agent: halcyra-server/1\r\nAccept: */*\r\n";
