@@ -21,11 +21,16 @@ int main(int argc, char *argv[])
 
     SignalWatcher terminationSignals;
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &app, &QCoreApplication::quit);
+    int code = 0;
     try {
-        ServerApp server(*options);
-        if (!server.start())
-            return 1;
-        const int code = QCoreApplication::exec();
+        {
+            ServerApp server(*options);
+            if (!server.start())
+                return 1;
+            code = QCoreApplication::exec();
+        }
+        // What the shutdown handed to deleteLater (closed station sockets) goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::fprintf(stderr, "halcyra-server: stopped\n");
         return code;
     } catch (const StorageError &error) {

@@ -218,6 +218,9 @@ private Q_SLOTS:
             {"ff02::1", false, false},          {"::ffff:10.0.0.1", false, false},
             {"::ffff:169.254.169.254", false, false}, {"64:ff9b::a00:1", false, false},
             {"2002:a00:1::", false, false},     {"::10.0.0.1", false, false},
+            {"192.0.0.8", false, false},        {"198.18.0.1", false, false},
+            {"240.0.0.1", false, false},        {"fec0::1", false, false},
+            {"100::1", false, false},           {"::ffff:0.0.0.0", false, false},
         };
         for (const auto &[address, allowed, withLoopback] : cases)
             QTest::newRow(address) << QString::fromLatin1(address) << allowed << withLoopback;

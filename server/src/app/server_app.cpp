@@ -55,6 +55,8 @@ ServerApp::ServerApp(const ServerOptions &options)
     , m_podcastsRoutes(m_auth, m_sql, m_podcasts, m_podcastIndex)
     , m_discovery(m_fetcher)
     , m_discoveryRoutes(m_auth, m_discovery)
+    , m_mirrors(options.hls, HlsMirrors::loadSecret({}, options.dataDir + QStringLiteral("/mirror.key")), m_fetcher)
+    , m_liveRadioRoutes(m_auth, m_fetcher, m_mirrors, options.maxRelaysPerUser, options.front.idleTimeoutMs)
     , m_front(m_router, options.front)
 {
     Database(options.databaseUrl, options.statementTimeoutMs).migrate();
@@ -67,6 +69,7 @@ ServerApp::ServerApp(const ServerOptions &options)
     m_recordingsRoutes.addTo(m_router);
     m_podcastsRoutes.addTo(m_router);
     m_discoveryRoutes.addTo(m_router);
+    m_liveRadioRoutes.addTo(m_router);
 }
 
 bool ServerApp::start()
@@ -82,6 +85,7 @@ bool ServerApp::start()
     m_radioRoutes.setPublicUrl(publicUrl);
     seedDemoStations();
     m_recordingsRoutes.setPublicUrl(publicUrl);
+    m_liveRadioRoutes.setPublicUrl(publicUrl);
     m_podcasts.startRefreshing(m_options.podcastRefreshMinutes);
     if (m_options.audience.acceptedClientId.isEmpty())
         std::fprintf(stderr, "halcyra-server: tokens issued to any client of the identity provider are taken; "

@@ -4,6 +4,7 @@
 #include "api/demo_routes.h"
 #include "api/discovery_routes.h"
 #include "api/feedback_routes.h"
+#include "api/live_radio_routes.h"
 #include "api/my_stations_routes.h"
 #include "api/now_playing_routes.h"
 #include "api/podcasts_routes.h"
@@ -51,6 +52,8 @@ private:
     PodcastsRoutes m_podcastsRoutes;
     StreamDiscovery m_discovery;
     DiscoveryRoutes m_discoveryRoutes;
+    HlsMirrors m_mirrors;
+    LiveRadioRoutes m_liveRadioRoutes;
     Router m_router;
     HttpFront m_front;
 };

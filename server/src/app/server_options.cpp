@@ -59,6 +59,18 @@ QList<NumberOption> numberOptions()
          [](ServerOptions &o, qint64 v) { o.statementTimeoutMs = static_cast<int>(v); }},
         {"max-recording-bytes", "Largest recording upload in bytes (536870912).", 1024, 64LL * 1024 * 1024 * 1024,
          [](ServerOptions &o, qint64 v) { o.maxRecordingBytes = v; }},
+        {"hls-segment-seconds", "Length of a mirror's HLS segments (6).", 1, 30,
+         [](ServerOptions &o, qint64 v) { o.hls.segmentSeconds = static_cast<int>(v); }},
+        {"hls-window-seconds", "How far back a mirror's playlist reaches (600).", 1, 24 * 3600,
+         [](ServerOptions &o, qint64 v) { o.hls.windowSeconds = static_cast<int>(v); }},
+        {"hls-idle-seconds", "A mirror without keep-alive this long is stopped (180).", 1, 24 * 3600,
+         [](ServerOptions &o, qint64 v) { o.hls.idleSeconds = static_cast<int>(v); }},
+        {"hls-start-timeout-ms", "Time for a new mirror's first segment (35000).", 1000, 120000,
+         [](ServerOptions &o, qint64 v) { o.hls.startTimeoutMs = static_cast<int>(v); }},
+        {"max-mirrors", "HLS mirrors running at once on this node (64).", 0, 100000,
+         [](ServerOptions &o, qint64 v) { o.hls.maxMirrors = static_cast<int>(v); }},
+        {"max-relays-per-user", "Relayed streams one account may have open at once (4).", 0, 100000,
+         [](ServerOptions &o, qint64 v) { o.maxRelaysPerUser = static_cast<int>(v); }},
         {"podcast-refresh-minutes", "Feed refresh period, 0 for none (60).", 0, 7 * 24 * 60,
          [](ServerOptions &o, qint64 v) { o.podcastRefreshMinutes = static_cast<int>(v); }},
     };
@@ -113,8 +125,9 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments)
                                                           "the data folder)."),
                                            QStringLiteral("text"));
     const QCommandLineOption allowLoopbackFetch(QStringLiteral("allow-loopback-fetch"),
-                                                QStringLiteral("Let feed and website fetches reach loopback addresses "
-                                                               "(tests and local demos only)."));
+                                                QStringLiteral("Let feed, website and station fetches (relay, HLS "
+                                                               "mirrors) reach loopback addresses (tests and local "
+                                                               "demos only)."));
     const QCommandLineOption podcastIndexFile(QStringLiteral("podcast-index-file"),
                                               QStringLiteral("JSON file of shows that podcast discovery searches."),
                                               QStringLiteral("file"));
@@ -192,6 +205,7 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments)
             return std::nullopt;
         }
     }
+    options.hls.root = options.dataDir + QStringLiteral("/hls");
     // Upload bodies wait on disk next to the recordings (not in /tmp, which may be memory).
     if (options.front.uploadDir.isEmpty())
         options.front.uploadDir = options.dataDir + QStringLiteral("/uploads");

@@ -2,6 +2,7 @@
 
 #include "auth/identity_client.h"
 #include "http/front_settings.h"
+#include "radio/hls_settings.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -42,6 +43,8 @@ struct ServerOptions {
     QString podcastIndexFile;   // a JSON file of shows that discovery searches
     QUrl podcastIndexUrl;       // or a search service answering the same JSON
     int podcastRefreshMinutes = 60; // 0: feeds are fetched only when added
+    HlsSettings hls;            // root: <data dir>/hls
+    int maxRelaysPerUser = 4;
 };
 
 // Parses the command line; on a usage error prints it and gives none.

@@ -46,7 +46,10 @@ QCoro::Task<Identity> Authenticator::requireIdentity(const ApiRequest &request)
     if (token.size() > maxTokenBytes)
         unauthorized(QStringLiteral("Token rejected"));
     const QHostAddress from = request.remote;
-    const std::optional<Identity> identity = co_await m_identities.identify(token, [this, from] { m_tokenChecks.take(from); });
+    // Named task: GCC 12 destroys an owning temporary made inside co_await (this callback with its
+    // copy of the address) twice, which releases the connection's peer address too early.
+    QCoro::Task<std::optional<Identity>> identifying = m_identities.identify(token, [this, from] { m_tokenChecks.take(from); });
+    const std::optional<Identity> identity = co_await identifying;
     if (!identity)
         unauthorized(QStringLiteral("Token rejected"));
     co_return *identity;

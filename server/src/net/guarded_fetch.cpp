@@ -84,20 +84,43 @@ GuardedFetcher::GuardedFetcher(AddressPolicy policy, QObject *parent)
 
 QCoro::Task<QString> GuardedFetcher::check(QUrl url)
 {
-    if (!AddressPolicy::isFetchableUrl(url))
-        co_return QStringLiteral("only http and https addresses can be fetched");
+    QCoro::Task<CheckedHost> resolving = resolveChecked(std::move(url)); // named: GCC 12 and owning temporaries
+    const CheckedHost host = co_await resolving;
+    co_return host.refusal;
+}
+
+QCoro::Task<GuardedFetcher::CheckedHost> GuardedFetcher::resolveChecked(QUrl url)
+{
+    // The answer is built in a named local: GCC 12 can destroy temporaries made inside
+    // co_return (an initializer list of addresses) twice.
+    CheckedHost answer;
+    if (!AddressPolicy::isFetchableUrl(url)) {
+        answer.refusal = QStringLiteral("only http and https addresses can be fetched");
+        co_return answer;
+    }
     const QHostAddress literal(url.host());
-    if (!literal.isNull())
-        co_return m_policy.allows(literal) ? QString() : QStringLiteral("the address is not a public one");
+    if (!literal.isNull()) {
+        if (m_policy.allows(literal))
+            answer.addresses.append(literal);
+        else
+            answer.refusal = QStringLiteral("the address is not a public one");
+        co_return answer;
+    }
     HostLookup lookup{url.host(), QHostInfo()};
     const QHostInfo info = co_await lookup;
-    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
-        co_return QStringLiteral("the host name does not resolve");
-    for (const QHostAddress &address : info.addresses()) {
-        if (!m_policy.allows(address))
-            co_return QStringLiteral("the host resolves to an address that is not a public one");
+    const QList<QHostAddress> addresses = info.addresses();
+    if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
+        answer.refusal = QStringLiteral("the host name does not resolve");
+        co_return answer;
     }
-    co_return QString();
+    for (const QHostAddress &address : addresses) {
+        if (!m_policy.allows(address)) {
+            answer.refusal = QStringLiteral("the host resolves to an address that is not a public one");
+            co_return answer;
+        }
+    }
+    answer.addresses = addresses;
+    co_return answer;
 }
 
 QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits limits, bool allowTruncated)
@@ -105,13 +128,15 @@ QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits l
     const QDeadlineTimer deadline(limits.timeoutMs);
     QUrl url = request.url;
     for (int hop = 0; hop <= limits.maxRedirects; ++hop) {
-        const QString refusal = co_await check(url);
+        QCoro::Task<QString> checking = check(url); // named: GCC 12 and owning temporaries
+        const QString refusal = co_await checking;
         if (!refusal.isEmpty())
             co_return FetchResult{.outcome = FetchResult::Outcome::refused, .finalUrl = url, .error = refusal};
         if (deadline.hasExpired())
             break;
-        FetchResult result = co_await getOnce(url, request, limits.maxBytes,
-                                              static_cast<int>(qMax<qint64>(1, deadline.remainingTime())), allowTruncated);
+        QCoro::Task<FetchResult> fetching = getOnce(url, request, limits.maxBytes,
+                                                    static_cast<int>(qMax<qint64>(1, deadline.remainingTime())), allowTruncated);
+        FetchResult result = co_await fetching;
         if (result.outcome != FetchResult::Outcome::ok || !isRedirect(result.status))
             co_return result;
         const QUrl next = url.resolved(QUrl(QString::fromUtf8(result.header("location")), QUrl::StrictMode));

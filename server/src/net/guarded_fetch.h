@@ -53,6 +53,12 @@ public:
     QCoro::Task<FetchResult> get(FetchRequest request, FetchLimits limits, bool allowTruncated = false);
     // Gives an error text when the address is not one to fetch, else empty.
     QCoro::Task<QString> check(QUrl url);
+    // The host's addresses once every one of them passed the policy; else `refusal` says why.
+    struct CheckedHost {
+        QString refusal;
+        QList<QHostAddress> addresses;
+    };
+    QCoro::Task<CheckedHost> resolveChecked(QUrl url);
     const AddressPolicy &policy() const { return m_policy; }
 
 private:
