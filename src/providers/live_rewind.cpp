@@ -16,6 +16,9 @@ using namespace std::chrono_literals;
 namespace {
 // Closer than this to the start of the segment opened, a seek is not worth it.
 constexpr auto smallestSeek = 500ms;
+// What the player surely still holds behind the place it plays: its cache keeps 4 MiB
+// behind, two minutes of even a 256 kbit/s stream. Further back means opening again.
+constexpr auto surelyHeldBehind = 120s;
 } // namespace
 
 bool AudioNotifier::mirrorWindowActive() const
@@ -54,7 +57,7 @@ void AudioNotifier::publishLiveWindow()
 
 void AudioNotifier::seekInLiveWindow(std::chrono::milliseconds position)
 {
-    const std::optional<LiveWindow::Target> target = m_liveWindow.targetFor(position);
+    const std::optional<LiveWindow::Target> target = m_liveWindow.targetFor(position, m_player->position() - surelyHeldBehind);
     if (!target)
         return;
     if (target->playerPosition) {

@@ -116,12 +116,14 @@ std::optional<std::chrono::milliseconds> LiveWindow::windowPosition(std::chrono:
     return fromSeconds(std::clamp(place, 0.0, windowEndSec() - windowStartSec()));
 }
 
-std::optional<LiveWindow::Target> LiveWindow::targetFor(std::chrono::milliseconds windowPosition) const
+std::optional<LiveWindow::Target> LiveWindow::targetFor(std::chrono::milliseconds windowPosition,
+                                                        std::optional<std::chrono::milliseconds> heldFrom) const
 {
     if (!hasWindow())
         return std::nullopt;
     const double place = windowStartSec() + std::clamp(double(windowPosition.count()) / 1000.0, 0.0, windowEndSec() - windowStartSec());
-    if (m_originStartSec && place >= *m_originStartSec)
+    const double held = m_originStartSec ? *m_originStartSec + std::max(0.0, double(heldFrom.value_or(std::chrono::milliseconds{0}).count()) / 1000.0) : 0;
+    if (m_originStartSec && place >= held)
         return Target{.playerPosition = fromSeconds(place - *m_originStartSec), .liveStartIndex = 0, .timeLineSec = place};
     // Before the origin: open again from the segment holding the place.
     int fromNewest = 0;

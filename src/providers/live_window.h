@@ -40,7 +40,10 @@ public:
         double timeLineSec = 0;   // the place on the time line, for the seek after the open
         bool operator==(const Target &) const = default;
     };
-    std::optional<Target> targetFor(std::chrono::milliseconds windowPosition) const;
+    // heldFrom: the oldest player position it still holds, when that is later than its
+    // origin (its cache keeps only so much behind the place it plays).
+    std::optional<Target> targetFor(std::chrono::milliseconds windowPosition,
+                                    std::optional<std::chrono::milliseconds> heldFrom = std::nullopt) const;
     // After an open from an older segment: the player position of a place on the time line.
     std::optional<std::chrono::milliseconds> playerPositionAt(double timeLineSec) const;
 

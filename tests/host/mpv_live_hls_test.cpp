@@ -1,7 +1,7 @@
 // Real libmpv (no sound output) following a live HLS playlist on loopback: which segment it
 // opens first (its position 0), opening further back, and seeking inside what it holds.
-// The segments are made at the start with the ffmpeg command line; the playlist reveals one
-// more segment each time it is read, as a live mirror grows.
+// The segments are made at the start with the ffmpeg command line; the playlist shows one
+// more segment for each segment read, as a live mirror grows.
 #include "plugins/mpv/mpv_audio_player.h"
 
 #include "await_task.h"
@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,21 +33,28 @@ class MpvLiveHlsTest : public QObject {
 
     QTemporaryDir dir;
     TestHttpServer http;
-    int revealed = firstReveal;
+    // Per playlist address: each test opens its own, so reads left over from the one
+    // before cannot grow it.
+    QHash<QString, int> revealed;
+    int opened = 0;
+    QString nextPlaylist() { return QStringLiteral("/live/%1/index.m3u8").arg(++opened); }
     QList<double> durations;
     // One player for the run, as in the app: FFmpeg's log lines (which name the segments)
     // go to the first player core of a process.
     std::unique_ptr<MpvAudioPlayer> player;
 
-    QUrl segmentUrl(int n) const { return http.url(QStringLiteral("/live/seg%1.ts").arg(n, 3, 10, QLatin1Char('0'))); }
-
-    QByteArray livePlaylist()
+    QUrl segmentUrl(int n) const
     {
+        return http.url(QStringLiteral("/live/%1/seg%2.ts").arg(opened).arg(n, 3, 10, QLatin1Char('0')));
+    }
+
+    QByteArray livePlaylist(const QString &folder)
+    {
+        const int shown = revealed.value(folder, firstReveal);
         QByteArray body = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n";
-        for (int n = 0; n < revealed; ++n)
+        for (int n = 0; n < shown; ++n)
             body += "#EXTINF:" + QByteArray::number(durations.at(n), 'f', 6) + ",\n"
                   + QStringLiteral("seg%1.ts\n").arg(n, 3, 10, QLatin1Char('0')).toLatin1();
-        revealed = std::min(revealed + 1, segmentCount);
         return body;
     }
 
@@ -70,13 +78,15 @@ private Q_SLOTS:
                 durations.append(line.mid(8).split(',').first().toDouble());
         QVERIFY(durations.size() >= segmentCount);
         QVERIFY(http.listen());
-        http.route("GET", QStringLiteral("/live/index.m3u8"), [this](const RecordedRequest &) {
-            return ScriptedReply{.status = 200, .headers = {{"Content-Type", "application/vnd.apple.mpegurl"}}, .body = livePlaylist()};
-        });
-        http.route("GET", QStringLiteral("/live/seg*"), [this](const RecordedRequest &request) {
-            QFile file(dir.filePath(QFileInfo(request.path).fileName()));
+        http.route("GET", QStringLiteral("/live/*"), [this](const RecordedRequest &request) {
+            const QFileInfo path(request.path);
+            const QString folder = path.path();
+            if (path.fileName() == u"index.m3u8")
+                return ScriptedReply{.status = 200, .headers = {{"Content-Type", "application/vnd.apple.mpegurl"}}, .body = livePlaylist(folder)};
+            QFile file(dir.filePath(path.fileName()));
             if (!file.open(QIODevice::ReadOnly))
                 return ScriptedReply::text("missing", 404);
+            revealed[folder] = std::min(revealed.value(folder, firstReveal) + 1, segmentCount);
             return ScriptedReply{.status = 200, .headers = {{"Content-Type", "video/mp2t"}}, .body = file.readAll()};
         });
     }
@@ -86,7 +96,6 @@ private Q_SLOTS:
         if (!player)
             player = std::make_unique<MpvAudioPlayer>(MpvPlayerOptions{.audioOutput = "null", .networkTimeout = 15s});
         player->stop();
-        revealed = firstReveal;
     }
     void cleanupTestCase() { player.reset(); }
 
@@ -104,7 +113,7 @@ private Q_SLOTS:
         QFETCH(int, firstSegment);
         QSignalSpy segments(player.get(), &AudioPlayer::liveSegmentOpened);
         player->play();
-        awaitTask(player->open(http.url(QStringLiteral("/live/index.m3u8")),
+        awaitTask(player->open(http.url(nextPlaylist()),
                               {.live = true, .timeLimit = 15s, .startAt = std::nullopt, .liveStartIndex = liveStartIndex}));
         QTRY_VERIFY(!segments.isEmpty());
         QCOMPARE(segments.first().first().toUrl(), segmentUrl(firstSegment));
@@ -114,7 +123,7 @@ private Q_SLOTS:
     void seeksBackInsideWhatItHolds()
     {
         player->play();
-        awaitTask(player->open(http.url(QStringLiteral("/live/index.m3u8")),
+        awaitTask(player->open(http.url(nextPlaylist()),
                               {.live = true, .timeLimit = 15s, .startAt = std::nullopt, .liveStartIndex = -firstReveal}));
         // Played for three seconds, then back to one second in.
         QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 3s, 10000);

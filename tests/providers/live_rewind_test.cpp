@@ -195,6 +195,31 @@ private Q_SLOTS:
         QCOMPARE(player->calls, QStringList{u"seek 33000"_qs});
     }
 
+    void farBackInsideWhatWasPlayedIsOpenedAgain()
+    {
+        // Six minutes of window; the player opened seg2 (12 s) and has played 300 s since.
+        playlistBody = playlist(0, 59);
+        signIn();
+        playFromSegment(2);
+        QTRY_COMPARE(state().duration, std::optional<milliseconds>(360s));
+        player->emitPosition(300s);
+        QCOMPARE(state().position, std::optional<milliseconds>(312s));
+        player->calls.clear();
+        // 200 s back from it lies beyond what the player's cache keeps: opened at seg18 (108 s).
+        engine->seek(112s);
+        QCOMPARE(player->calls, QStringList{u"open %1 live limit 15000 index -42"_qs.arg(mirror().toString())});
+        player->calls.clear();
+        player->emitSegment(segment(18));
+        player->finishOpen();
+        QTRY_COMPARE(player->calls, QStringList{u"seek 4000"_qs});
+        // 58 s back from 150 s in (place 258 s) is still held: a seek.
+        player->emitPosition(150s);
+        QCOMPARE(state().position, std::optional<milliseconds>(258s));
+        player->calls.clear();
+        engine->seek(200s);
+        QCOMPARE(player->calls, QStringList{u"seek 92000"_qs});
+    }
+
     void titlesComeFromTheStationWhileTheMirrorPlays()
     {
         QStringList titles;

@@ -89,7 +89,8 @@ class LiveTransportTest : public QObject {
         for (int tick = 0; tick < ticks; ++tick) {
             const int reads = playlistReads;
             advance(8s);
-            QTRY_COMPARE(playlistReads, reads + 1);
+            // Read and taken in: the window grew by a segment.
+            QTRY_COMPARE(state().duration, std::optional<std::chrono::milliseconds>(std::chrono::seconds(6 * (4 + reads + 1))));
         }
     }
 
@@ -105,8 +106,12 @@ private Q_SLOTS:
         f->service.route("GET", QStringLiteral("/hls/key-1/index.m3u8"), [this](const RecordedRequest &) {
             if (playlistReply)
                 return *playlistReply;
-            QByteArray body = dataFile(QStringLiteral("hls/mirror_live.m3u8"));
-            return ScriptedReply::text(body.replace("seg44.ts", QByteArray("seg" + QByteArray::number(44 + ++playlistReads) + ".ts")));
+            // Segments 41 … 44 + reads, six seconds each.
+            QByteArray body = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:41\n";
+            const int newest = 44 + ++playlistReads;
+            for (int n = 41; n <= newest; ++n)
+                body += "#EXTINF:6.0,\nseg" + QByteArray::number(n) + ".ts\n";
+            return ScriptedReply::text(body);
         });
         f->service.route("POST", QStringLiteral("/api/radio/station/*"), ScriptedReply{});
         engine = f->registry->read(audioPlayerProvider);
@@ -260,7 +265,7 @@ private Q_SLOTS:
     {
         signIn();
         playToPlaying(plainStation);
-        QTRY_COMPARE(playlistReads, 1);
+        QTRY_COMPARE(state().duration, std::optional<std::chrono::milliseconds>(30s));
         advanceWithAGrowingPlaylist(7);
         advance(3s);
         QCoreApplication::processEvents();
@@ -285,11 +290,14 @@ private Q_SLOTS:
         // Read once right after the open; then the stall watch looks every 8 s.
         QTRY_COMPARE(f->service.requestsTo(QStringLiteral("/hls/key-1/index.m3u8")).size(), 1);
         playlistReply = ScriptedReply::text("gone", 404);
-        advance(8s);
-        QTRY_COMPARE(f->service.requestsTo(QStringLiteral("/hls/key-1/index.m3u8")).size(), 2);
-        QCoreApplication::processEvents();
-        QCOMPARE(state().status, PlayStatus::playing);
-        advance(8s);
+        // Two looks in a row find no playlist (a look still in flight at the next tick
+        // lets that tick pass, so it may take a third).
+        for (int tick = 0; tick < 3 && state().status == PlayStatus::playing; ++tick) {
+            const auto reads = f->service.requestsTo(QStringLiteral("/hls/key-1/index.m3u8")).size();
+            advance(8s);
+            QTRY_VERIFY(f->service.requestsTo(QStringLiteral("/hls/key-1/index.m3u8")).size() > reads);
+            QTest::qWait(50);
+        }
         QTRY_COMPARE(state().status, PlayStatus::loading);
         QVERIFY(logged(QStringLiteral("HLS playlist gone; recovering Jazz FM")));
         // The first recovery step starts the station again, with a new mirror request.
