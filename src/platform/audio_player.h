@@ -19,6 +19,9 @@ struct AudioOpenOptions {
     // connection itself allows (episodes, recordings).
     std::optional<std::chrono::milliseconds> timeLimit;
     std::optional<std::chrono::milliseconds> startAt;
+    // A live HLS playlist starts this many segments before its newest end (negative, as
+    // FFmpeg counts); none starts near the live end.
+    std::optional<int> liveStartIndex;
 };
 
 // The local audio engine: opens an address, plays it, and reports what happens.
@@ -68,6 +71,9 @@ Q_SIGNALS:
     void durationChanged(std::optional<std::chrono::milliseconds> duration);
     // The title carried inside the stream (ICY, or the container's own tags of a live source).
     void streamTitleChanged(const QString &title);
+    // A live HLS playlist: the player began reading this media segment. The first one after
+    // an open is where its position 0 lies.
+    void liveSegmentOpened(const QUrl &segment);
     // The source ended or broke after it had opened: a live stream that the server closed,
     // that stalled past the network limit, or a file whose transfer broke off. Emitted just
     // before the state becomes Idle. Failures while opening are reported by open() instead.

@@ -3,9 +3,10 @@
 #include "core/errors.h"
 #include "core/logging.h"
 #include "core/start_detached.h"
-#include "live_transport.h"
+#include "marlowen/providers/providers.h"
 #include "platform/platform.h"
 #include "playback_notices.h"
+#include "proxy_api_provider.h"
 #include "radio_providers.h"
 
 #include <QPointer>
@@ -54,11 +55,24 @@ AudioNotifier::AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> pl
     : m_registry(registry)
     , m_player(std::move(player))
     , m_output(std::move(output))
+    , m_hlsKeepalive([&registry] { return registry.read(proxyApiProvider); },
+                     [&registry] { return registry.read(storeProvider)->state().accessToken; })
 {
+    // The platform outlives the engine; the playlist needs none of the account's headers.
+    std::shared_ptr<HttpClient> plainHttp(&registry.platform().http(), [](HttpClient *) { });
+    m_stallWatch = std::make_unique<HlsStallWatch>(
+        std::move(plainHttp),
+        HlsStallWatch::Hooks{
+            .shouldCheck = [this] { return !m_disposed && m_hlsPlaylistUrl && state().status == PlayStatus::playing; },
+            .onStall = [this](bool gone) { onHlsStall(gone); },
+            .onPlaylist = [this](const QByteArray &body, const QUrl &address) { onMirrorPlaylist(body, address); },
+        },
+        this);
     connect(m_player.get(), &AudioPlayer::stateChanged, this, &AudioNotifier::onPlayerState);
     connect(m_player.get(), &AudioPlayer::positionChanged, this, &AudioNotifier::onPlayerPosition);
     connect(m_player.get(), &AudioPlayer::durationChanged, this, &AudioNotifier::onPlayerDuration);
     connect(m_player.get(), &AudioPlayer::streamTitleChanged, this, &AudioNotifier::onStreamTitle);
+    connect(m_player.get(), &AudioPlayer::liveSegmentOpened, this, &AudioNotifier::onLiveSegment);
     // A listener running the app from a terminal sees what plays without turning on fine lines.
     listen(this, [](const PlayerState &s) { return s.status; }, [](PlayStatus, PlayStatus status) {
         qCInfo(lcPlayback).noquote() << QStringLiteral("Playback status: ") + playStatusName(status);
@@ -97,9 +111,9 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, quint64 generation)
 {
     QPointer<AudioNotifier> self(this);
     try {
-        // A pending retry would start this station a second time.
-        m_recoveryRetry.cancel();
-        const QUrl address = co_await resolveLiveAddress(station);
+        // The previous station's relay, mirror and pending retry end here.
+        resetTransportBookkeeping();
+        const QUrl address = co_await resolveLiveAddress(station, generation);
         if (!self || !isCurrent(generation))
             co_return;
         const bool toSpeaker = outputIsSpeaker();
@@ -109,6 +123,11 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, quint64 generation)
         co_await playLocally(address, generation);
         if (!self || !isCurrent(generation))
             co_return;
+        // The window is known at once, not only at the stall watch's first look.
+        if (m_hlsPlaylistUrl) {
+            m_stallWatch->fetchNow();
+            startMirrorTitles(station.playUrl(), generation);
+        }
         registerClick(station.stationuuid);
     } catch (...) {
         // A play that was superseded (newer play, stop, dispose) fails quietly: its outcome
@@ -122,6 +141,8 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
 {
     m_player->setVolume(state().volume);
     m_player->setSpeed(1.0);
+    m_liveWindow.clearOrigin();
+    m_awaitingOrigin = true;
     auto opening = m_player->open(address, {.live = true, .timeLimit = liveOpenTimeLimit, .startAt = std::nullopt});
     // Wanted from the start, so audio flows as soon as the open has decoded some.
     if (isCurrent(generation))
@@ -131,6 +152,9 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
 
 void AudioNotifier::failPlay(const RadioStation &station, std::exception_ptr error)
 {
+    // Nothing of a failed play is kept alive: no relay reconnect, no mirror keep-alive.
+    cancelRelayReconnect();
+    stopHlsKeepalive();
     const QString context = QStringLiteral("Playback failed for ") + station.name + QStringLiteral(": ");
     qCDebug(lcPlayback).noquote() << redactSecrets(context + errorText(error));
     if (Platform &platform = m_registry.platform(); platform.hasCrashReporter())
@@ -182,6 +206,7 @@ QCoro::Task<> AudioNotifier::stop()
         co_return;
     ++m_generation;
     resetLiveBookkeeping();
+    resetTransportBookkeeping();
     m_recoveryAttempts = 0;
     m_localPauseTime.reset();
     // Published before the player stops, so its idle event finds nothing left to recover.
@@ -199,6 +224,10 @@ void AudioNotifier::seek(std::chrono::milliseconds position)
     // A speaker's live window has operations of its own.
     if (outputIsSpeaker())
         return;
+    if (mirrorWindowActive()) {
+        seekInLiveWindow(position);
+        return;
+    }
     m_player->seek(position);
 }
 
@@ -225,6 +254,7 @@ void AudioNotifier::dispose()
     m_disposed = true;
     ++m_generation;
     resetLiveBookkeeping();
+    resetTransportBookkeeping();
     if (m_player) {
         disconnect(m_player.get(), nullptr, this, nullptr);
         m_player.reset();
@@ -269,13 +299,18 @@ void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
 
 void AudioNotifier::onPlayerPosition(std::chrono::milliseconds position)
 {
-    if (!ignoresPlayerEvents() && state().isLiveRadio())
+    if (ignoresPlayerEvents() || !state().isLiveRadio())
+        return;
+    // Through the mirror the place in the window is what counts, not the player's own count.
+    if (mirrorWindowActive())
+        publishLiveWindow();
+    else
         publish(state().copyWith({.position = position}));
 }
 
 void AudioNotifier::onPlayerDuration(std::optional<std::chrono::milliseconds> duration)
 {
-    if (!ignoresPlayerEvents() && duration && state().isLiveRadio())
+    if (!ignoresPlayerEvents() && duration && state().isLiveRadio() && !mirrorWindowActive())
         publish(state().copyWith({.duration = duration}));
 }
 

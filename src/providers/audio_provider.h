@@ -3,9 +3,14 @@
 #include "core/notifier.h"
 #include "core/registry.h"
 #include "core/scheduler.h"
+#include "hls_keepalive.h"
+#include "hls_stall_watch.h"
+#include "live_transport.h"
+#include "live_window.h"
 #include "models/station.h"
 #include "platform/audio_player.h"
 #include "player_state.h"
+#include "services/icy_metadata_reader.h"
 #include "sonos_provider.h"
 
 #include <QList>
@@ -31,6 +36,13 @@ class AudioNotifier : public Notifier<PlayerState> {
 public:
     static constexpr std::chrono::seconds liveOpenTimeLimit{15};
     static constexpr std::chrono::seconds staleLivePause{30};
+    // The relay address holds a token: it is reopened with a fresh one this often, and
+    // looked at again this soon while nothing plays.
+    static constexpr std::chrono::seconds relayReconnectInterval{3000};
+    static constexpr std::chrono::seconds relayRetryWhileIdle{60};
+    // The station's own stream, read for its titles while the mirror plays, is read again
+    // this long after it ended.
+    static constexpr std::chrono::seconds mirrorTitleRetry{15};
 
     AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> player, std::shared_ptr<SonosNotifier> output);
     ~AudioNotifier() override;
@@ -81,6 +93,36 @@ private:
     void armLiveRecoverReset();
     void resetLiveBookkeeping();
 
+    // Live transports: how a station reaches the player (live_transport.cpp).
+    LiveTransport liveTransport() const;
+    QCoro::Task<std::optional<QString>> ensureFreshStreamToken();
+    // The address to open; an empty one when a newer play or stop took over meanwhile.
+    QCoro::Task<QUrl> resolveLiveAddress(RadioStation station, quint64 generation);
+    QUrl hlsFallbackUrl(const RadioStation &station, const std::optional<QString> &token);
+    void startHlsKeepalive(const QString &stationKey);
+    // Also forgets the mirror's key and playlist and stops the stall watch.
+    void stopHlsKeepalive();
+    void startHlsStallWatch();
+    void stopHlsStallWatch();
+    void onHlsStall(bool gone);
+    void resetTransportBookkeeping();
+    // The relay's fresh-token reconnect (relay_reconnect.cpp).
+    void armRelayReconnect(std::optional<std::chrono::milliseconds> delay = std::nullopt);
+    void cancelRelayReconnect();
+    void onRelayReconnectDue();
+    QCoro::Task<> reconnectRelay(QString source, quint64 generation);
+    QCoro::Task<> reopenLive(QUrl address, quint64 generation);
+    // Rewinding the mirror's window on this computer (live_rewind.cpp).
+    bool mirrorWindowActive() const;
+    void onLiveSegment(const QUrl &segment);
+    void onMirrorPlaylist(const QByteArray &body, const QUrl &address);
+    void publishLiveWindow();
+    void seekInLiveWindow(std::chrono::milliseconds position);
+    QCoro::Task<> reopenInWindow(LiveWindow::Target target, quint64 generation);
+    // Titles from the station itself while its mirror plays (mirror_titles.cpp).
+    void startMirrorTitles(const QString &stationAddress, quint64 generation);
+    void stopMirrorTitles();
+
     Registry &m_registry;
     std::unique_ptr<AudioPlayer> m_player;
     std::shared_ptr<SonosNotifier> m_output;
@@ -92,6 +134,16 @@ private:
     int m_recoveryAttempts = 0;
     TimerHandle m_recoveryRetry;
     TimerHandle m_recoveryReset;
+    std::optional<QString> m_relaySource;
+    TimerHandle m_relayReconnect;
+    std::optional<QUrl> m_hlsPlaylistUrl;
+    HlsKeepalive m_hlsKeepalive;
+    std::unique_ptr<HlsStallWatch> m_stallWatch;
+    LiveWindow m_liveWindow;
+    bool m_awaitingOrigin = false;   // the next segment the player opens is its position 0
+    std::unique_ptr<IcyMetadataReader> m_titleReader;
+    std::shared_ptr<IcyTitleChannel> m_titleChannel;
+    TimerHandle m_titleRetry;
 };
 
 extern const Provider<AudioNotifier> audioPlayerProvider;

@@ -1,15 +1,161 @@
+// Choosing how a live station reaches the player: directly, through the service's HLS
+// mirror, or through its relay when the mirror cannot be had.
 #include "live_transport.h"
+
+#include "audio_provider.h"
+#include "core/logging.h"
+#include "marlowen/providers/providers.h"
+#include "marlowen/services/auth_service.h"
+#include "proxy_api_provider.h"
+
+#include <QPointer>
+#include <QRegularExpression>
 
 namespace halcyra {
 
-QCoro::Task<QUrl> resolveLiveAddress(RadioStation station)
-{
-    co_return QUrl(station.playUrl(), QUrl::StrictMode);
-}
+using namespace std::chrono_literals;
+
+namespace {
+// A token this close to its expiry is renewed before it goes into a stream address.
+constexpr std::chrono::seconds tokenMargin{60};
+} // namespace
 
 bool isHlsUrl(const QString &address)
 {
     return address.contains(QStringLiteral(".m3u8"), Qt::CaseInsensitive);
+}
+
+QString schemeless(const QString &address)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    QString rest = address;
+    return rest.remove(scheme);
+}
+
+bool isSecureAddress(const QString &address)
+{
+    const qsizetype colon = address.indexOf(u':');
+    return colon > 0 && address.left(colon).toLower() == u"https";
+}
+
+LiveTransport AudioNotifier::liveTransport() const
+{
+    return m_registry.read(storeProvider)->state().isOidcAuthenticated() ? LiveTransport::hls : LiveTransport::direct;
+}
+
+QCoro::Task<std::optional<QString>> AudioNotifier::ensureFreshStreamToken()
+{
+    std::shared_ptr<MarlowenNotifier> account = m_registry.read(storeProvider);
+    const MarlowenState &current = account->state();
+    if (current.accessToken && current.tokenExpiry
+        && *current.tokenExpiry >= Scheduler::current().now().addSecs(tokenMargin.count())) {
+        std::optional<QString> token = current.accessToken;
+        co_return token;
+    }
+    std::shared_ptr<AuthService> auth = m_registry.read(authServiceProvider);
+    std::optional<QString> renewed;
+    try {
+        renewed = co_await auth->refreshAccessToken();
+    } catch (...) {
+        qCDebug(lcPlayback).noquote() << QStringLiteral("Stream token renewal failed: ") + errorText(std::current_exception());
+    }
+    if (renewed)
+        co_return renewed;
+    // Whatever the account holds now, possibly nothing.
+    std::optional<QString> held = account->state().accessToken;
+    co_return held;
+}
+
+QCoro::Task<QUrl> AudioNotifier::resolveLiveAddress(RadioStation station, quint64 generation)
+{
+    const QString start = station.playUrl();
+    if (liveTransport() == LiveTransport::direct)
+        co_return QUrl(start, QUrl::StrictMode);
+    QPointer<AudioNotifier> self(this);
+    const std::optional<QString> token = co_await ensureFreshStreamToken();
+    if (!self || !isCurrent(generation))
+        co_return QUrl();
+    if (token) {
+        std::shared_ptr<ProxyApi> api = m_registry.read(proxyApiProvider);
+        std::optional<HlsStartReply> mirror;
+        std::exception_ptr failure;
+        try {
+            mirror = co_await api->hlsStart(*token, start);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !isCurrent(generation))
+            co_return QUrl();
+        if (mirror) {
+            m_hlsPlaylistUrl = mirror->playlistUrl;
+            startHlsKeepalive(mirror->stationKey);
+            startHlsStallWatch();
+            QUrl playlist = mirror->playlistUrl;
+            co_return playlist;
+        }
+        qCDebug(lcPlayback).noquote() << redactSecrets(QStringLiteral("HLS start failed for ") + station.name
+                                                       + QStringLiteral(", falling back: ") + errorText(failure));
+    }
+    QUrl fallback = hlsFallbackUrl(station, token);
+    co_return fallback;
+}
+
+QUrl AudioNotifier::hlsFallbackUrl(const RadioStation &station, const std::optional<QString> &token)
+{
+    const QString start = station.playUrl();
+    const bool secure = isSecureAddress(start);
+    if (outputIsSpeaker()) {
+        if (secure)
+            return QUrl(start, QUrl::StrictMode);
+        throw SonosCastUnavailableException(QStringLiteral("A speaker cannot play a plain-http stream without the service"));
+    }
+    if (secure || !token)
+        return QUrl(start, QUrl::StrictMode);
+    m_relaySource = start;
+    armRelayReconnect();
+    return m_registry.read(proxyApiProvider)->relayUrl(*token, start);
+}
+
+void AudioNotifier::startHlsKeepalive(const QString &stationKey)
+{
+    m_hlsKeepalive.start(stationKey);
+}
+
+void AudioNotifier::stopHlsKeepalive()
+{
+    m_hlsKeepalive.stop();
+    m_hlsPlaylistUrl.reset();
+    m_liveWindow.reset();
+    stopMirrorTitles();
+    stopHlsStallWatch();
+}
+
+void AudioNotifier::startHlsStallWatch()
+{
+    if (m_hlsPlaylistUrl)
+        m_stallWatch->start(*m_hlsPlaylistUrl);
+}
+
+void AudioNotifier::stopHlsStallWatch()
+{
+    m_stallWatch->stop();
+}
+
+void AudioNotifier::onHlsStall(bool gone)
+{
+    const QString name = state().station ? state().station->name : QString();
+    qCDebug(lcPlayback).noquote() << (gone ? QStringLiteral("HLS playlist gone; recovering ")
+                                           : QStringLiteral("HLS playlist stalled; recovering "))
+                                         + name;
+    recoverLiveRadio();
+}
+
+void AudioNotifier::resetTransportBookkeeping()
+{
+    cancelRelayReconnect();
+    m_relaySource.reset();
+    stopHlsKeepalive();
+    m_recoveryRetry.cancel();
 }
 
 } // namespace halcyra

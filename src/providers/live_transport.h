@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/errors.h"
-#include "models/station.h"
 
 #include <QString>
-#include <QUrl>
-
-#include <qcorotask.h>
 
 namespace halcyra {
 
@@ -17,11 +13,16 @@ public:
     QString toString() const override { return QStringLiteral("SonosCastUnavailableException: ") + message(); }
 };
 
-// Turns a station into the address the player opens. Every station is played directly
-// from its own server for now; the service's relay and HLS mirror plug in here.
-QCoro::Task<QUrl> resolveLiveAddress(RadioStation station);
+// How a live station reaches the player, chosen before it starts: through the service's HLS
+// mirror (signed in; the relay is only its fallback) or directly from the station.
+enum class LiveTransport { hls, direct };
 
 // A playlist of the HLS kind (".m3u8" anywhere, in any case): rewindable when played here.
 bool isHlsUrl(const QString &address);
+// The address without a leading scheme and "://", for comparing addresses that a speaker
+// reports with another scheme.
+QString schemeless(const QString &address);
+// Only "https" (in any case) counts as secure; a plain station goes through the relay.
+bool isSecureAddress(const QString &address);
 
 } // namespace halcyra

@@ -3,12 +3,19 @@ target_sources(App PRIVATE
   providers/app_settings_provider.cpp providers/app_settings_provider.h
   providers/async_value_notifier.h
   providers/audio_provider.cpp providers/audio_provider.h
+  providers/hls_keepalive.cpp providers/hls_keepalive.h
+  providers/hls_stall_watch.cpp providers/hls_stall_watch.h
   providers/live_recovery.cpp
+  providers/live_rewind.cpp
+  providers/mirror_titles.cpp
+  providers/live_window.cpp providers/live_window.h
   providers/live_transport.cpp providers/live_transport.h
   providers/paged_list.h
   providers/paged_list_access.h
   providers/paged_list_families.cpp providers/paged_list_families.h
   providers/paged_state.h
+  providers/proxy_api_provider.cpp providers/proxy_api_provider.h
+  providers/relay_reconnect.cpp
   providers/playback_notices.cpp providers/playback_notices.h
   providers/player_state.cpp providers/player_state.h
   providers/radio_providers.cpp providers/radio_providers.h

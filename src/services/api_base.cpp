@@ -78,9 +78,9 @@ QCoro::Task<HttpResponse> ApiBase::get(QUrl uri, HttpHeaders extra) const
     co_return co_await http->send(std::move(request));
 }
 
-QCoro::Task<HttpResponse> ApiBase::send(QByteArray method, QUrl uri, std::optional<QString> body, Timeout timeout) const
+QCoro::Task<HttpResponse> ApiBase::send(QByteArray method, QUrl uri, std::optional<QString> body, Timeout timeout,
+                                        HttpHeaders extra) const
 {
-    HttpHeaders extra;
     if (body)
         setHeader(extra, "Content-Type", "application/json");
     HttpRequest request{.method = std::move(method),

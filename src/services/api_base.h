@@ -46,7 +46,7 @@ public:
     QCoro::Task<HttpResponse> get(QUrl uri, HttpHeaders extra = {}) const;
     // Any method; a given body is JSON text sent as UTF-8 with "Content-Type: application/json".
     QCoro::Task<HttpResponse> send(QByteArray method, QUrl uri, std::optional<QString> body = std::nullopt,
-                                   Timeout timeout = std::nullopt) const;
+                                   Timeout timeout = std::nullopt, HttpHeaders extra = {}) const;
 
     // check(), then a JSON array whose elements are objects, each decoded by fromJson in order.
     template<typename T, typename Decoder>

@@ -1,4 +1,5 @@
 #include "host_plugins.h"
+#include "plugins/mpv/hls_log_line.h"
 #include "plugins/mpv/mpv_audio_player.h"
 #include "plugins/mpv/mpv_open_failure.h"
 #include "plugins/mpv/stream_title.h"
@@ -111,6 +112,28 @@ private Q_SLOTS:
         map.format = MPV_FORMAT_NODE_MAP;
         map.u.list = &list;
         QCOMPARE(containerTitle(map), expected);
+    }
+
+    void hlsSegmentsAreNamedByFfmpegsVerboseLine_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("segment");
+        QTest::addRow("segment") << QByteArray("ffmpeg/demuxer") << QByteArray("hls: Opening 'http://127.0.0.1:9/hls/k/seg12.ts' for reading\n")
+                                 << QStringLiteral("http://127.0.0.1:9/hls/k/seg12.ts");
+        QTest::addRow("the playlist itself is another prefix") << QByteArray("ffmpeg") << QByteArray("Opening http://h/index.m3u8\n") << QString();
+        QTest::addRow("other module") << QByteArray("demux") << QByteArray("hls: Opening 'http://h/a.ts' for reading") << QString();
+        QTest::addRow("skipped tag") << QByteArray("ffmpeg/demuxer") << QByteArray("hls: Skip ('#EXT-X-VERSION:3')") << QString();
+        QTest::addRow("relative address") << QByteArray("ffmpeg/demuxer") << QByteArray("hls: Opening 'seg1.ts' for reading") << QString();
+        QTest::addRow("empty address") << QByteArray("ffmpeg/demuxer") << QByteArray("hls: Opening '' for reading") << QString();
+    }
+    void hlsSegmentsAreNamedByFfmpegsVerboseLine()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, segment);
+        const std::optional<QUrl> named = hlsSegmentOpened(prefix.constData(), text.constData());
+        QCOMPARE(named ? named->toString() : QString(), segment);
     }
 
     void onlyWebAndLocalFileAddressesAreOpened_data()

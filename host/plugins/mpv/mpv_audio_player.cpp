@@ -1,5 +1,6 @@
 #include "mpv_audio_player.h"
 
+#include "hls_log_line.h"
 #include "stream_title.h"
 
 #include "core/errors.h"
@@ -65,7 +66,9 @@ MpvAudioPlayer::MpvAudioPlayer(MpvPlayerOptions options, QObject *parent)
         settings.append({"ao", m_options.audioOutput});
     m_handle = createMpvHandle(settings);
     mpv_handle *h = m_handle.get();
-    mpv_request_log_messages(h, "warn");
+    // Warnings explain failed opens; the verbose level also names each HLS segment FFmpeg
+    // opens, which places a live playlist's position in its window.
+    mpv_request_log_messages(h, "v");
     mpv_observe_property(h, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(h, Seeking, "seeking", MPV_FORMAT_FLAG);
     mpv_observe_property(h, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -139,10 +142,18 @@ QCoro::Task<> MpvAudioPlayer::open(QUrl url, AudioOpenOptions options)
     setFlagAsync("pause", !m_playing);
     const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
     const uint64_t tag = ++m_loadTag;
+    QByteArrayList fileOptions;
     if (options.startAt)
-        commandAsync({"loadfile", address, "replace", "start=" + secondsText(*options.startAt)}, tag);
-    else
+        fileOptions.append("start=" + secondsText(*options.startAt));
+    if (options.liveStartIndex) {
+        // mpv's "%length%" form: the value holds a "=" of its own.
+        const QByteArray value = "live_start_index=" + QByteArray::number(*options.liveStartIndex);
+        fileOptions.append("demuxer-lavf-o=%" + QByteArray::number(value.size()) + "%" + value);
+    }
+    if (fileOptions.isEmpty())
         commandAsync({"loadfile", address, "replace"}, tag);
+    else
+        commandAsync({"loadfile", address, "replace", fileOptions.join(',')}, tag);
     m_openStartedAt = Scheduler::current().elapsed();
     if (options.timeLimit)
         m_openTimer = Scheduler::current().singleShot(*options.timeLimit, [this] { onOpenTimeLimit(); });
@@ -236,6 +247,11 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
     switch (event.event_id) {
     case MPV_EVENT_LOG_MESSAGE: {
         const auto &message = *static_cast<const mpv_event_log_message *>(event.data);
+        if (message.log_level > MPV_LOG_LEVEL_WARN) {
+            if (const auto segment = hlsSegmentOpened(message.prefix, message.text); segment && m_live)
+                Q_EMIT liveSegmentOpened(*segment);
+            break;
+        }
         const QString line = QString::fromUtf8(message.text).trimmed();
         qCDebug(lcMpv).noquote() << redactSecrets(QString::fromUtf8(message.prefix) + QStringLiteral(": ") + line);
         m_recentLog.append(line);

@@ -1,0 +1,254 @@
+// Rewinding live radio that plays through the service's mirror on this computer, and its
+// track titles, which the mirror does not carry. The engine on virtual time with a real
+// account against scripted loopback servers and the fake player.
+#include "marlowen/providers/providers.h"
+#include "providers/audio_provider.h"
+
+#include "await_task.h"
+#include "session_fixture.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace halcyra;
+using namespace halcyra::test;
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+namespace {
+QByteArray dataFile(const QString &name)
+{
+    QFile file(QStringLiteral(HALCYRA_TEST_DATA "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// The mirror's playlist with segments first … last of six seconds each.
+QByteArray playlist(int first, int last)
+{
+    QByteArray body = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:" + QByteArray::number(first) + "\n";
+    for (int n = first; n <= last; ++n)
+        body += "#EXTINF:6.000000,\nseg" + QByteArray::number(n) + ".ts\n";
+    return body;
+}
+} // namespace
+
+class LiveRewindTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SessionFixture> f;
+    std::shared_ptr<AudioNotifier> engine;
+    QPointer<FakeAudioPlayer> player;
+    QByteArray playlistBody;
+    std::shared_ptr<ResponseStream> stationStream;
+
+    const PlayerState &state() const { return engine->state(); }
+    QUrl segment(int n) const { return f->service.url(QStringLiteral("/hls/key-1/seg%1.ts").arg(n)); }
+    QUrl mirror() const { return f->service.url(QStringLiteral("/hls/key-1/index.m3u8")); }
+
+    RadioStation station() const
+    {
+        RadioStation s;
+        s.stationuuid = QStringLiteral("uuid-1");
+        s.name = QStringLiteral("Jazz FM");
+        s.url = f->service.url(QStringLiteral("/station.mp3")).toString();
+        return s;
+    }
+
+    void signIn()
+    {
+        f->storeRefreshToken(QStringLiteral("refresh-0"));
+        f->registry->read(storeProvider)->setOidcTokens(QStringLiteral("access-0"), Scheduler::current().now().addSecs(3600),
+                                                       QStringLiteral("refresh-0"));
+    }
+
+    // Plays through the mirror; the player's first segment is seg<origin>.
+    void playFromSegment(int origin)
+    {
+        auto probe = startTask(engine->play(station()));
+        QTRY_VERIFY(player->isOpenPending());
+        QCOMPARE(player->openedUrls.last(), mirror());
+        player->emitSegment(segment(origin));
+        player->emitSegment(segment(origin + 1));
+        player->finishOpen();
+        QVERIFY(waitFor(probe));
+        QCOMPARE(state().status, PlayStatus::playing);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<SessionFixture>();
+        f->service.route("POST", QStringLiteral("/api/radio/hls/*"), ScriptedReply{.status = 204});
+        f->service.route("POST", QStringLiteral("/api/radio/hls/start"), [this](const RecordedRequest &) {
+            QByteArray body = dataFile(QStringLiteral("hls/hls_start_reply.json"));
+            return ScriptedReply::json(body.replace("@PLAYLIST@", mirror().toString().toUtf8()).replace("@KEY@", "key-1"));
+        });
+        f->service.route("POST", QStringLiteral("/api/radio/station/*"), ScriptedReply{});
+        f->service.route("GET", QStringLiteral("/hls/key-1/index.m3u8"), [this](const RecordedRequest &) {
+            return ScriptedReply{.status = 200, .headers = {{"Content-Type", "application/vnd.apple.mpegurl"}}, .body = playlistBody};
+        });
+        // The station itself: an ICY stream whose titles the engine reads while the mirror plays.
+        f->service.route("GET", QStringLiteral("/station.mp3"), [this](const RecordedRequest &) {
+            stationStream = std::make_shared<ResponseStream>();
+            stationStream->write(dataFile(QStringLiteral("icy/titles_metaint1024.bin")));
+            ScriptedReply reply;
+            reply.headers = {{"Content-Type", "audio/mpeg"}, {"icy-metaint", "1024"}};
+            reply.stream = stationStream;
+            return reply;
+        });
+        engine = f->registry->read(audioPlayerProvider);
+        player = f->fake.audioPlayers.last();
+        playlistBody = playlist(0, 4);
+    }
+    void cleanup()
+    {
+        engine.reset();
+        f.reset();
+        stationStream.reset();
+    }
+
+    void theWindowAndThePlaceFollowThePlaylist()
+    {
+        signIn();
+        playFromSegment(3);
+        QVERIFY(state().liveSeekable);
+        // Read once right after the open: five segments of six seconds.
+        QTRY_COMPARE(state().duration, std::optional<milliseconds>(30s));
+        player->emitPosition(4s);
+        QCOMPARE(state().position, std::optional<milliseconds>(22s));
+        QVERIFY(state().liveDvrAvailable());
+        // The mirror slides on: the window keeps its length, the place moves toward its start.
+        playlistBody = playlist(2, 6);
+        f->time->scheduler.advance(8s);
+        QTRY_COMPARE(state().position, std::optional<milliseconds>(10s));
+        QCOMPARE(state().duration, std::optional<milliseconds>(30s));
+        // The player's own duration is not the window.
+        player->emitDuration(3s);
+        QCOMPARE(state().duration, std::optional<milliseconds>(30s));
+    }
+
+    void aShortWindowCannotBeRewoundYet()
+    {
+        playlistBody = playlist(0, 2);
+        signIn();
+        playFromSegment(0);
+        QTRY_COMPARE(state().duration, std::optional<milliseconds>(18s));
+        QVERIFY(state().liveSeekable);
+        QVERIFY(!state().liveDvrAvailable());
+        player->calls.clear();
+        awaitTask(engine->dvrNudge(-30));
+        QVERIFY(player->calls.isEmpty());
+    }
+
+    void nudgesAndLiveMoveWithinTheWindow_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("newOrigin");
+        QTest::addColumn<QStringList>("callsAfterOpen");
+        // Window seg0 … seg9 (0 … 60 s); the player opened seg7 (42 s) and is 6 s in: 48 s.
+        QTest::addRow("30 s back: before the player's first segment, so opened again at seg3")
+            << -30 << QStringList{u"open %1 live limit 15000 index -7"_qs} << 3 << QStringList{};
+        QTest::addRow("40 s back: opened at seg1, then 2 s in")
+            << -40 << QStringList{u"open %1 live limit 15000 index -9"_qs} << 1 << QStringList{u"seek 2000"_qs};
+        QTest::addRow("5 s back: inside what the player holds") << -5 << QStringList{u"seek 1000"_qs} << -1 << QStringList{};
+        QTest::addRow("30 s forward: live") << 30 << QStringList{u"seek 18000"_qs} << -1 << QStringList{};
+    }
+    void nudgesAndLiveMoveWithinTheWindow()
+    {
+        QFETCH(int, delta);
+        QFETCH(QStringList, calls);
+        QFETCH(int, newOrigin);
+        QFETCH(QStringList, callsAfterOpen);
+        playlistBody = playlist(0, 9);
+        signIn();
+        playFromSegment(7);
+        QTRY_COMPARE(state().duration, std::optional<milliseconds>(60s));
+        player->emitPosition(6s);
+        QCOMPARE(state().position, std::optional<milliseconds>(48s));
+        player->calls.clear();
+        awaitTask(engine->dvrNudge(delta));
+        for (QString &call : calls)
+            call = call.arg(mirror().toString());
+        QCOMPARE(player->calls, calls);
+        if (newOrigin < 0)
+            return;
+        player->calls.clear();
+        player->emitSegment(segment(newOrigin));
+        player->finishOpen();
+        QTRY_COMPARE(state().status, PlayStatus::playing);
+        QCOMPARE(player->calls, callsAfterOpen);
+        player->emitPosition(milliseconds(callsAfterOpen.isEmpty() ? 0 : 2000));
+        QCOMPARE(state().position, std::optional<milliseconds>(48s + std::chrono::seconds(delta)));
+    }
+
+    void theTimelineSeeksToAPlaceInTheWindow()
+    {
+        playlistBody = playlist(0, 9);
+        signIn();
+        playFromSegment(2);
+        QTRY_COMPARE(state().duration, std::optional<milliseconds>(60s));
+        player->calls.clear();
+        engine->seek(45s);
+        QCOMPARE(player->calls, QStringList{u"seek 33000"_qs});
+    }
+
+    void farBackInsideWhatWasPlayedIsOpenedAgain()
+    {
+        // Six minutes of window; the player opened seg2 (12 s) and has played 300 s since.
+        playlistBody = playlist(0, 59);
+        signIn();
+        playFromSegment(2);
+        QTRY_COMPARE(state().duration, std::optional<milliseconds>(360s));
+        player->emitPosition(300s);
+        QCOMPARE(state().position, std::optional<milliseconds>(312s));
+        player->calls.clear();
+        // 200 s back from it lies beyond what the player's cache keeps: opened at seg18 (108 s).
+        engine->seek(112s);
+        QCOMPARE(player->calls, QStringList{u"open %1 live limit 15000 index -42"_qs.arg(mirror().toString())});
+        player->calls.clear();
+        player->emitSegment(segment(18));
+        player->finishOpen();
+        QTRY_COMPARE(player->calls, QStringList{u"seek 4000"_qs});
+        // 58 s back from 150 s in (place 258 s) is still held: a seek.
+        player->emitPosition(150s);
+        QCOMPARE(state().position, std::optional<milliseconds>(258s));
+        player->calls.clear();
+        engine->seek(200s);
+        QCOMPARE(player->calls, QStringList{u"seek 92000"_qs});
+    }
+
+    void titlesComeFromTheStationWhileTheMirrorPlays()
+    {
+        QStringList titles;
+        connect(engine.get(), &AudioNotifier::stateChanged, this, [&] {
+            if (state().streamTitle && (titles.isEmpty() || titles.last() != *state().streamTitle))
+                titles.append(*state().streamTitle);
+        });
+        signIn();
+        playFromSegment(3);
+        QTRY_COMPARE(titles.size(), 3);
+        QCOMPARE(titles, (QStringList{u"Artist - Song"_qs, u"Second Artist - Other Song"_qs,
+                                      QStringLiteral("Caf") + QChar(0xFFFD) + QStringLiteral(" Latin")}));
+        QCOMPARE(f->service.requestsTo(QStringLiteral("/station.mp3")).first().header("Icy-MetaData"), QByteArray("1"));
+        // Stop ends the station's connection too.
+        awaitTask(engine->stop());
+        QTRY_VERIFY(!stationStream->isConnected());
+    }
+
+    void aStationPlayedDirectlyIsNotReadTwice()
+    {
+        auto probe = startTask(engine->play(station()));
+        QTRY_VERIFY(player->isOpenPending());
+        player->finishOpen();
+        QVERIFY(waitFor(probe));
+        f->time->scheduler.advance(30s);
+        QCoreApplication::processEvents();
+        QVERIFY(f->service.requestsTo(QStringLiteral("/station.mp3")).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(LiveRewindTest)
+#include "live_rewind_test.moc"
