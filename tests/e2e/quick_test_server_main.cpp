@@ -30,7 +30,8 @@ public Q_SLOTS:
         if (!ServerProcess::importStations(database, QStringLiteral(HALCYRA_TEST_DATA "/catalogue_archive_120.json")))
             qFatal("import-stations failed");
         // The identity provider is never reached by these tests: a closed port.
-        if (!m_server->start({QStringLiteral("--database"), database, QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:9")}))
+        if (!m_server->start({QStringLiteral("--database"), database, QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:9"),
+                              QStringLiteral("--allow-loopback-fetch")}))
             qFatal("halcyra-server did not start: %s", qPrintable(m_server->log()));
         m_fake = std::make_unique<halcyra::test::FakePlatform>();
         m_registry = std::make_unique<halcyra::Registry>(m_fake->platform);

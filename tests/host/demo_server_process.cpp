@@ -32,7 +32,9 @@ bool DemoServerProcess::start(const QString &program)
     m_baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--data-dir"),
-                              m_dataDir.path(), QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:9")});
+                              m_dataDir.path(), QStringLiteral("--idp"), QStringLiteral("http://127.0.0.1:9"),
+                              // the demo stations are on loopback: the relay and the mirrors may reach them
+                              QStringLiteral("--allow-loopback-fetch")});
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
         return false;
