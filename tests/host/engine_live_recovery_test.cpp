@@ -8,6 +8,8 @@
 #include "fake_platform.h"
 #include "test_http_server.h"
 
+#include "test_data.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -16,13 +18,6 @@ using namespace halcyra::test;
 using namespace std::chrono_literals;
 
 namespace {
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(HALCYRA_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 } // namespace
 
 // The engine over the real libmpv player: a live stream that the server cuts comes back
@@ -35,7 +30,7 @@ private Q_SLOTS:
         ScopedVirtualTime time;
         TestHttpServer http;
         QVERIFY(http.listen());
-        const QByteArray audio = fixture(QStringLiteral("audio/live_12s.mp3"));
+        const QByteArray audio = testData(QStringLiteral("audio/live_12s.mp3"));
         QList<std::shared_ptr<ResponseStream>> connections;
         http.route("GET", QStringLiteral("/live"), [&](const RecordedRequest &) {
             auto stream = std::make_shared<ResponseStream>();

@@ -7,12 +7,15 @@
 #include "await_task.h"
 #include "test_http_server.h"
 
+#include "test_data.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
 using namespace halcyra;
+using namespace halcyra::test;
 using namespace std::chrono_literals;
 using host::MpvAudioPlayer;
 using host::MpvPlayerOptions;
@@ -20,13 +23,6 @@ using State = AudioPlayer::ProcessingState;
 
 namespace {
 
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(HALCYRA_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 std::unique_ptr<MpvAudioPlayer> newPlayer()
 {
@@ -117,7 +113,7 @@ private Q_SLOTS:
         // A chained Ogg stream names each track in its own comments; there is no icy-metaint.
         auto stream = std::make_shared<test::ResponseStream>();
         http.route("GET", QStringLiteral("/ogg"), liveReply(stream, "application/ogg"));
-        stream->write(fixture(QStringLiteral("audio/chained_titles.ogg")));
+        stream->write(testData(QStringLiteral("audio/chained_titles.ogg")));
         MpvAudioPlayer *player = sharedPlayer.get();
         QSignalSpy titles(player, &AudioPlayer::streamTitleChanged);
         test::awaitTask(player->open(http.url(QStringLiteral("/ogg")), live()), 20s);
@@ -171,7 +167,7 @@ private Q_SLOTS:
         } else if (kind == u"html") {
             test::ScriptedReply page;
             page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-            page.body = fixture(QStringLiteral("station_homepage.html"));
+            page.body = testData(QStringLiteral("station_homepage.html"));
             http.route("GET", QStringLiteral("/html"), page);
             url = http.url(QStringLiteral("/html"));
         } else {
@@ -223,7 +219,7 @@ private Q_SLOTS:
     {
         test::ScriptedReply file;
         file.headers = {{"Content-Type", "audio/mpeg"}};
-        file.body = fixture(QStringLiteral("audio/tone_3s.mp3"));
+        file.body = testData(QStringLiteral("audio/tone_3s.mp3"));
         http.route("GET", QStringLiteral("/episode.mp3"), file);
         MpvAudioPlayer *player = sharedPlayer.get();
         QSignalSpy lost(player, &AudioPlayer::sourceLost);
@@ -279,7 +275,7 @@ private Q_SLOTS:
         auto stream = std::make_shared<test::ResponseStream>();
         http.route("GET", QStringLiteral("/live"), liveReply(stream, "audio/mpeg"));
         // Four seconds of a twelve-second stream, then the server goes away.
-        const QByteArray audio = fixture(QStringLiteral("audio/live_12s.mp3"));
+        const QByteArray audio = testData(QStringLiteral("audio/live_12s.mp3"));
         stream->write(audio.left(audio.size() / 3));
         MpvAudioPlayer *player = sharedPlayer.get();
         QSignalSpy lost(player, &AudioPlayer::sourceLost);
@@ -299,7 +295,7 @@ private Q_SLOTS:
     {
         auto stream = std::make_shared<test::ResponseStream>();
         http.route("GET", QStringLiteral("/stall"), liveReply(stream, "audio/mpeg"));
-        const QByteArray audio = fixture(QStringLiteral("audio/live_12s.mp3"));
+        const QByteArray audio = testData(QStringLiteral("audio/live_12s.mp3"));
         stream->write(audio.left(audio.size() / 6));  // two seconds, then silence on an open connection
         auto player = std::make_unique<MpvAudioPlayer>(MpvPlayerOptions{.audioOutput = "null", .networkTimeout = 3s});
         QSignalSpy states(player.get(), &AudioPlayer::stateChanged);

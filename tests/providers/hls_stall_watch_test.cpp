@@ -5,6 +5,8 @@
 
 #include "test_http_server.h"
 
+#include "test_data.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -15,18 +17,11 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(QList<ScriptedReply>)
 
 namespace {
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(HALCYRA_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 // The fixture playlist whose newest segment is segNN.ts.
 QByteArray playlistEndingAt(int newest)
 {
-    QByteArray body = fixture(QStringLiteral("hls/mirror_live.m3u8"));
+    QByteArray body = testData(QStringLiteral("hls/mirror_live.m3u8"));
     return body.replace("seg44.ts", QByteArray("seg" + QByteArray::number(newest) + ".ts"));
 }
 } // namespace
@@ -78,7 +73,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("newest");
-        QTest::addRow("mirror playlist") << fixture(QStringLiteral("hls/mirror_live.m3u8")) << QStringLiteral("seg44.ts");
+        QTest::addRow("mirror playlist") << testData(QStringLiteral("hls/mirror_live.m3u8")) << QStringLiteral("seg44.ts");
         QTest::addRow("CRLF and blanks trimmed") << QByteArray("#EXTM3U\r\n#EXTINF:6,\r\n  a.ts  \r\n\r\n") << QStringLiteral("a.ts");
         QTest::addRow("absolute segment address") << QByteArray("#EXTINF:6,\nhttp://h/x/9.aac\n#EXT-X-ENDLIST\n")
                                                   << QStringLiteral("http://h/x/9.aac");

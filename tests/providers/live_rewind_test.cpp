@@ -7,6 +7,8 @@
 #include "await_task.h"
 #include "session_fixture.h"
 
+#include "test_data.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -16,13 +18,6 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 namespace {
-QByteArray dataFile(const QString &name)
-{
-    QFile file(QStringLiteral(HALCYRA_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 // The mirror's playlist with segments first … last of six seconds each.
 QByteArray playlist(int first, int last)
@@ -82,7 +77,7 @@ private Q_SLOTS:
         f = std::make_unique<SessionFixture>();
         f->service.route("POST", QStringLiteral("/api/radio/hls/*"), ScriptedReply{.status = 204});
         f->service.route("POST", QStringLiteral("/api/radio/hls/start"), [this](const RecordedRequest &) {
-            QByteArray body = dataFile(QStringLiteral("hls/hls_start_reply.json"));
+            QByteArray body = testData(QStringLiteral("hls/hls_start_reply.json"));
             return ScriptedReply::json(body.replace("@PLAYLIST@", mirror().toString().toUtf8()).replace("@KEY@", "key-1"));
         });
         f->service.route("POST", QStringLiteral("/api/radio/station/*"), ScriptedReply{});
@@ -92,7 +87,7 @@ private Q_SLOTS:
         // The station itself: an ICY stream whose titles the engine reads while the mirror plays.
         f->service.route("GET", QStringLiteral("/station.mp3"), [this](const RecordedRequest &) {
             stationStream = std::make_shared<ResponseStream>();
-            stationStream->write(dataFile(QStringLiteral("icy/titles_metaint1024.bin")));
+            stationStream->write(testData(QStringLiteral("icy/titles_metaint1024.bin")));
             ScriptedReply reply;
             reply.headers = {{"Content-Type", "audio/mpeg"}, {"icy-metaint", "1024"}};
             reply.stream = stationStream;

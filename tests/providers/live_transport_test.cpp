@@ -10,6 +10,8 @@
 #include "await_task.h"
 #include "session_fixture.h"
 
+#include "test_data.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,13 +22,6 @@ using namespace halcyra::test;
 using namespace std::chrono_literals;
 
 namespace {
-QByteArray dataFile(const QString &name)
-{
-    QFile file(QStringLiteral(HALCYRA_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 RadioStation station(const QString &address)
 {
@@ -60,7 +55,7 @@ class LiveTransportTest : public QObject {
 
     static ScriptedReply mirrorReply(const QString &playlist, const QString &key = QStringLiteral("key-1"))
     {
-        QByteArray body = dataFile(QStringLiteral("hls/hls_start_reply.json"));
+        QByteArray body = testData(QStringLiteral("hls/hls_start_reply.json"));
         return ScriptedReply::json(body.replace("@PLAYLIST@", playlist.toUtf8()).replace("@KEY@", key.toUtf8()));
     }
 

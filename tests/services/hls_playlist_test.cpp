@@ -3,19 +3,15 @@
 #include "core/errors.h"
 #include "services/hls_playlist.h"
 
+#include "test_data.h"
+
 #include <QFile>
 #include <QTest>
 
 using namespace halcyra;
+using namespace halcyra::test;
 
 namespace {
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(HALCYRA_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 const QUrl playlistAddress(QStringLiteral("http://127.0.0.1:8080/api/radio/hls/k1/index.m3u8"));
 } // namespace
 
@@ -24,7 +20,7 @@ class HlsPlaylistTest : public QObject {
 private Q_SLOTS:
     void readsTheMirrorsPlaylist()
     {
-        const HlsMediaPlaylist playlist = HlsMediaPlaylist::parse(fixture(QStringLiteral("hls/mirror_live.m3u8")), playlistAddress);
+        const HlsMediaPlaylist playlist = HlsMediaPlaylist::parse(testData(QStringLiteral("hls/mirror_live.m3u8")), playlistAddress);
         QCOMPARE(playlist.targetDurationSec, 6.0);
         QCOMPARE(playlist.mediaSequence, 41);
         QVERIFY(!playlist.ended);
