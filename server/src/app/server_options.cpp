@@ -60,7 +60,9 @@ QList<NumberOption> numberOptions()
         {"max-recording-bytes", "Largest recording upload in bytes (536870912).", 1024, 64LL * 1024 * 1024 * 1024,
          [](ServerOptions &o, qint64 v) { o.maxRecordingBytes = v; }},
         {"podcast-refresh-minutes", "Feed refresh period, 0 for none (60).", 0, 7 * 24 * 60,
-         [](ServerOptions &o, qint64 v) { o.podcastRefreshMinutes = static_cast<int>(v); }},
+         [](ServerOptions &o, qint64 v) { o.podcastRefreshSeconds = v * 60; }},
+        {"podcast-refresh-seconds", "Feed refresh period in seconds, 0 for none (instead of minutes).", 0,
+         7 * 24 * 3600, [](ServerOptions &o, qint64 v) { o.podcastRefreshSeconds = v; }},
     };
 }
 
