@@ -120,7 +120,7 @@ private Q_SLOTS:
             QCOMPARE(show.value(QStringLiteral("feed_url")).toString(),
                      node.baseUrl() + QStringLiteral("/demo/podcasts/") + demo.value(QStringLiteral("slug")).toString()
                          + QStringLiteral("/feed.xml"));
-            QCOMPARE(show.value(QStringLiteral("episode_count")).toInt(), demo.value(QStringLiteral("episodes")).toArray().size());
+            QCOMPARE(qsizetype(show.value(QStringLiteral("episode_count")).toInt()), demo.value(QStringLiteral("episodes")).toArray().size());
             const HttpResult cover = TestHttp::get(QUrl(show.value(QStringLiteral("image_url")).toString()));
             QCOMPARE(cover.status, 200);
             QCOMPARE(cover.header("Content-Type"), QByteArray("image/svg+xml"));
@@ -151,7 +151,7 @@ private Q_SLOTS:
             const HttpResult middle = TestHttp::send("GET", QUrl(audioUrl), {}, {{"Range", "bytes=1000-1999"}});
             QCOMPARE(middle.status, 206);
             QCOMPARE(middle.body, whole.body.mid(1000, 1000));
-            QCOMPARE(middle.header("Content-Range"), "bytes 1000-1999/" + QByteArray::number(whole.body.size()));
+            QCOMPARE(middle.header("Content-Range"), QByteArray("bytes 1000-1999/" + QByteArray::number(whole.body.size())));
             const HttpResult past = TestHttp::send("GET", QUrl(audioUrl), {}, {{"Range", "bytes=99999999-"}});
             QCOMPARE(past.status, 416);
         }
@@ -168,7 +168,7 @@ private Q_SLOTS:
             QVERIFY(feed.header("Content-Type").startsWith("application/rss+xml"));
             const ParsedFeed parsed = parseFeed(feed.body);
             QCOMPARE(parsed.title, show[QLatin1String("title")].toString());
-            QCOMPARE(parsed.episodes.size(), show[QLatin1String("episode_count")].toInteger());
+            QCOMPARE(qint64(parsed.episodes.size()), show[QLatin1String("episode_count")].toInteger());
             for (const ParsedEpisode &episode : parsed.episodes)
                 QVERIFY2(episode.audioUrl.startsWith(node.baseUrl() + u'/'), qPrintable(episode.audioUrl));
         }

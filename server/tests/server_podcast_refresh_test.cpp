@@ -77,13 +77,13 @@ private Q_SLOTS:
         m_site.setLiveFeed(name, QStringLiteral("minimal.rss"));
         const QString showId = addLiveFeed(name);
         QVERIFY(!showId.isEmpty());
-        QCOMPARE(episodes(showId).size(), 1);
+        QCOMPARE(episodes(showId).size(), qsizetype(1));
         const QByteArray firstEtag = m_site.liveEtag(name);
         const QByteArray firstDate = m_site.liveLastModified(name);
 
         // Changed: the refresh asks with what it was given and stores the new episode.
         m_site.setLiveFeed(name, QStringLiteral("minimal_next_week.rss"));
-        QTRY_COMPARE_WITH_TIMEOUT(episodes(showId).size(), 2, refreshWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(episodes(showId).size(), qsizetype(2), refreshWaitMs);
         const QList<FeedSite::LiveRequest> changed = m_site.liveRequests(name);
         const bool askedWithOldValidators = std::any_of(changed.cbegin(), changed.cend(), [&](const FeedSite::LiveRequest &r) {
             return r.status == 200 && r.ifNoneMatch == firstEtag && r.ifModifiedSince == firstDate;
@@ -121,7 +121,7 @@ private Q_SLOTS:
         const QString showId = addLiveFeed(name);
         QVERIFY(!showId.isEmpty());
         const QJsonArray before = episodes(showId);
-        QCOMPARE(before.size(), 2);
+        QCOMPARE(before.size(), qsizetype(2));
         m_site.failLiveFeed(name, failure);
         // Rounds run one after another: a second failed fetch means the first one has been handled.
         const qsizetype from = m_site.liveRequests(name).size();

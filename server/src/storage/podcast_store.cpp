@@ -71,7 +71,7 @@ QString episodeIdFor(const QString &showId, const ParsedEpisode &e)
 
 QString addressBelow(const QString &address, const QString &publicUrl)
 {
-    return address.startsWith(QStringLiteral("/demo/")) ? publicUrl + address : address;
+    return address.startsWith(QStringLiteral("/demo/")) ? QString(publicUrl + address) : address;
 }
 
 QJsonObject episodeBelow(QJsonObject episode, const QString &publicUrl)
