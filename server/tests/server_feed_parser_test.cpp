@@ -5,6 +5,8 @@
 #include "podcasts/feed_values.h"
 #include "storage/podcast_store.h"
 
+#include "generated_feed.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -17,20 +19,6 @@ QByteArray fixture(const QString &name)
 {
     QFile file(QStringLiteral(HALCYRA_SERVER_TEST_DATA "/feeds/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray bigFeed(int episodes)
-{
-    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">"
-                     "<channel><title>Five thousand</title>";
-    for (int i = 0; i < episodes; ++i) {
-        xml += "<item><title>Episode " + QByteArray::number(i) + "</title><guid>ep-" + QByteArray::number(i)
-            + "</guid><enclosure url=\"https://big.example/" + QByteArray::number(i)
-            + ".mp3\" type=\"audio/mpeg\"/><itunes:duration>45:00</itunes:duration>"
-              "<pubDate>Wed, 02 Oct 2024 13:00:00 GMT</pubDate><description>Show notes for this episode, "
-              "long enough to look like real ones with a link or two.</description></item>";
-    }
-    return xml + "</channel></rss>";
 }
 
 } // namespace
@@ -189,7 +177,7 @@ private Q_SLOTS:
 
     void fiveThousandEpisodes()
     {
-        const QByteArray document = bigFeed(5000);
+        const QByteArray document = generatedFeed(5000);
         QElapsedTimer clock;
         clock.start();
         const ParsedFeed feed = parseFeed(document);

@@ -51,7 +51,7 @@ QCoro::Task<Reply> PodcastsRoutes::subscriptions(const ApiRequest &request)
     const QList<ShowRecord> shows = co_await m_sql.run(work);
     QJsonArray array;
     for (const ShowRecord &show : shows)
-        array.append(show.toJson());
+        array.append(show.toJson(m_publicUrl));
     co_return Reply::json(array);
 }
 
@@ -62,7 +62,7 @@ QCoro::Task<Reply> PodcastsRoutes::subscribe(const ApiRequest &request)
     const ShowRecord show = co_await knownShow(showId);
     const auto work = [userId = user.id, id = show.showId](Database &db) { PodcastStore(db.handle()).subscribe(userId, id); };
     co_await m_sql.run(work);
-    co_return Reply::json(show.toJson());
+    co_return Reply::json(show.toJson(m_publicUrl));
 }
 
 QCoro::Task<Reply> PodcastsRoutes::unsubscribe(const ApiRequest &request)

@@ -57,7 +57,7 @@ QCoro::Task<Reply> PodcastsRoutes::shows(const ApiRequest &request)
     const QList<ShowRecord> found = co_await m_sql.run(work);
     QJsonArray array;
     for (const ShowRecord &show : found)
-        array.append(show.toJson());
+        array.append(show.toJson(m_publicUrl));
     co_return Reply::json(array);
 }
 
@@ -71,7 +71,7 @@ QCoro::Task<Reply> PodcastsRoutes::episodes(const ApiRequest &request)
     const QList<QJsonObject> found = co_await m_sql.run(work);
     QJsonArray array;
     for (const QJsonObject &episode : found)
-        array.append(episode);
+        array.append(episodeBelow(episode, m_publicUrl));
     co_return Reply::json(array);
 }
 
@@ -114,7 +114,7 @@ QCoro::Task<Reply> PodcastsRoutes::addFeed(const ApiRequest &request)
     // Adding a show is asking for it: the adder is subscribed.
     const auto subscribe = [userId = user.id, id = show.showId](Database &db) { PodcastStore(db.handle()).subscribe(userId, id); };
     co_await m_sql.run(subscribe);
-    co_return Reply::json(show.toJson());
+    co_return Reply::json(show.toJson(m_publicUrl));
 }
 
 QCoro::Task<Reply> PodcastsRoutes::importOpml(const ApiRequest &request)

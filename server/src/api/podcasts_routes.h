@@ -17,6 +17,8 @@ public:
 
     PodcastsRoutes(Authenticator &auth, SqlPool &sql, PodcastCatalogue &catalogue, PodcastIndex &index);
     void addTo(Router &router);
+    // The service's own content (the demo shows) is answered below this address.
+    void setPublicUrl(const QString &publicUrl) { m_publicUrl = publicUrl; }
 
 private:
     QCoro::Task<Reply> shows(const ApiRequest &request);
@@ -37,6 +39,7 @@ private:
     SqlPool &m_sql;
     PodcastCatalogue &m_catalogue;
     PodcastIndex &m_index;
+    QString m_publicUrl;
 };
 
 } // namespace halcyra::server

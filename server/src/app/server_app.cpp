@@ -1,5 +1,6 @@
 #include "app/server_app.h"
 
+#include "storage/podcast_store.h"
 #include "storage/station_store.h"
 
 #include <QDir>
@@ -36,6 +37,7 @@ ServerApp::ServerApp(const ServerOptions &options)
     : m_options(options)
     , m_sql(options.databaseUrl, options.sqlThreads, options.statementTimeoutMs)
     , m_demo(DemoLibrary::load(options.demoDir))
+    , m_demoPodcasts(DemoPodcasts::load(options.demoDir))
     , m_identities(options.idpUrl, options.audience)
     , m_auth(m_identities, m_sql, options.limits.tokenChecksPerMinute)
     , m_upstream(makeUpstream(options.directoryUpstream))
@@ -45,6 +47,7 @@ ServerApp::ServerApp(const ServerOptions &options)
     , m_feedbackRoutes(m_auth, m_sql, options.limits.feedbackPerMinute)
     , m_nowPlayingRoutes(m_auth, m_sql)
     , m_demoRoutes(m_demo)
+    , m_demoPodcastRoutes(m_demoPodcasts)
     , m_recordingsRoutes(m_auth, m_sql,
                          RecordingsSettings{.root = options.dataDir + QStringLiteral("/recordings"),
                                             .maxUploadBytes = options.maxRecordingBytes},
@@ -66,6 +69,7 @@ ServerApp::ServerApp(const ServerOptions &options)
     m_feedbackRoutes.addTo(m_router);
     m_nowPlayingRoutes.addTo(m_router);
     m_demoRoutes.addTo(m_router);
+    m_demoPodcastRoutes.addTo(m_router);
     m_recordingsRoutes.addTo(m_router);
     m_podcastsRoutes.addTo(m_router);
     m_discoveryRoutes.addTo(m_router);
@@ -86,7 +90,10 @@ bool ServerApp::start()
     seedDemoStations();
     m_recordingsRoutes.setPublicUrl(publicUrl);
     m_liveRadioRoutes.setPublicUrl(publicUrl);
-    m_podcasts.startRefreshing(m_options.podcastRefreshMinutes);
+    m_demoPodcastRoutes.setPublicUrl(publicUrl);
+    m_podcastsRoutes.setPublicUrl(publicUrl);
+    seedDemoPodcasts();
+    m_podcasts.startRefreshing(m_options.podcastRefreshSeconds);
     if (m_options.audience.acceptedClientId.isEmpty())
         std::fprintf(stderr, "halcyra-server: tokens issued to any client of the identity provider are taken; "
                              "set --accepted-client-id for a shared provider\n");
@@ -109,6 +116,25 @@ void ServerApp::seedDemoStations()
         stations.upsert(records);
     else
         stations.refreshAddresses(records);
+}
+
+void ServerApp::seedDemoPodcasts()
+{
+    // An empty catalogue gets the demo shows, stored from their own feed documents as an added
+    // feed is, with node-independent paths. Later starts bring the demo shows still in the
+    // catalogue up to date with the files; a catalogue of other shows gets none.
+    Database database(m_options.databaseUrl, m_options.statementTimeoutMs);
+    PodcastStore store(database.handle());
+    const bool empty = store.count() == 0;
+    for (const DemoPodcast &podcast : m_demoPodcasts.podcasts()) {
+        if (!empty && !store.showByFeed(podcast.feedPath()))
+            continue;
+        try {
+            PodcastCatalogue::storeLocalFeed(store, podcast.feedPath(), podcast.feedDocument(QString()));
+        } catch (const FeedError &error) {
+            std::fprintf(stderr, "halcyra-server: demo podcast %s not stored: %s\n", qPrintable(podcast.slug), error.what());
+        }
+    }
 }
 
 } // namespace halcyra::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/account_routes.h"
+#include "api/demo_podcast_routes.h"
 #include "api/demo_routes.h"
 #include "api/discovery_routes.h"
 #include "api/feedback_routes.h"
@@ -13,6 +14,7 @@
 #include "app/server_options.h"
 #include "auth/authenticator.h"
 #include "demo/demo_library.h"
+#include "demo/demo_podcasts.h"
 #include "directory/directory_upstream.h"
 #include "http/http_front.h"
 #include "storage/sql_pool.h"
@@ -32,10 +34,12 @@ public:
 
 private:
     void seedDemoStations();
+    void seedDemoPodcasts();
 
     ServerOptions m_options;
     SqlPool m_sql;
     DemoLibrary m_demo;
+    DemoPodcasts m_demoPodcasts;
     IdentityClient m_identities;
     Authenticator m_auth;
     std::unique_ptr<DirectoryUpstream> m_upstream;
@@ -45,6 +49,7 @@ private:
     FeedbackRoutes m_feedbackRoutes;
     NowPlayingRoutes m_nowPlayingRoutes;
     DemoRoutes m_demoRoutes;
+    DemoPodcastRoutes m_demoPodcastRoutes;
     RecordingsRoutes m_recordingsRoutes;
     GuardedFetcher m_fetcher;
     PodcastCatalogue m_podcasts;

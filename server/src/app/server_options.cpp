@@ -72,7 +72,9 @@ QList<NumberOption> numberOptions()
         {"max-relays-per-user", "Relayed streams one account may have open at once (4).", 0, 100000,
          [](ServerOptions &o, qint64 v) { o.maxRelaysPerUser = static_cast<int>(v); }},
         {"podcast-refresh-minutes", "Feed refresh period, 0 for none (60).", 0, 7 * 24 * 60,
-         [](ServerOptions &o, qint64 v) { o.podcastRefreshMinutes = static_cast<int>(v); }},
+         [](ServerOptions &o, qint64 v) { o.podcastRefreshSeconds = v * 60; }},
+        {"podcast-refresh-seconds", "Feed refresh period in seconds, 0 for none (instead of minutes).", 0,
+         7 * 24 * 3600, [](ServerOptions &o, qint64 v) { o.podcastRefreshSeconds = v; }},
     };
 }
 

@@ -42,7 +42,7 @@ struct ServerOptions {
     bool allowLoopbackFetch = false; // outbound fetches (feeds, discovery) may reach loopback: tests only
     QString podcastIndexFile;   // a JSON file of shows that discovery searches
     QUrl podcastIndexUrl;       // or a search service answering the same JSON
-    int podcastRefreshMinutes = 60; // 0: feeds are fetched only when added
+    qint64 podcastRefreshSeconds = 3600; // 0: feeds are fetched only when added
     HlsSettings hls;            // root: <data dir>/hls
     int maxRelaysPerUser = 4;
 };

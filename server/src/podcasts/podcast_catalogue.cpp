@@ -18,6 +18,24 @@ namespace {
 
 } // namespace
 
+ShowRecord withFeedTexts(ShowRecord show, const ParsedFeed &feed)
+{
+    show.title = feed.title;
+    show.author = feed.author;
+    show.description = feed.description;
+    show.imageUrl = feed.imageUrl;
+    show.homepage = feed.homepage;
+    show.categories = feed.categories;
+    return show;
+}
+
+ShowRecord PodcastCatalogue::storeLocalFeed(PodcastStore &store, const QString &feedPath, const QByteArray &document)
+{
+    const ParsedFeed feed = parseFeed(document);
+    const ShowRecord show{.showId = showIdFor(feedPath), .feedUrl = feedPath, .source = QStringLiteral("demo")};
+    return store.storeFeed(withFeedTexts(show, feed), feed);
+}
+
 QString normalisedFeedUrl(const QString &text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
@@ -70,12 +88,7 @@ QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show)
         }
     };
     const std::shared_ptr<ParsedFeed> feed = co_await offThread(parse);
-    show.title = feed->title;
-    show.author = feed->author;
-    show.description = feed->description;
-    show.imageUrl = feed->imageUrl;
-    show.homepage = feed->homepage;
-    show.categories = feed->categories;
+    show = withFeedTexts(show, *feed);
     show.etag = QString::fromLatin1(fetched.etag);
     show.lastModified = QString::fromLatin1(fetched.lastModified);
     const auto store = [show, feed](Database &db) { return PodcastStore(db.handle()).storeFeed(show, *feed); };
@@ -117,16 +130,16 @@ QCoro::Task<PodcastCatalogue::ImportCounts> PodcastCatalogue::importFeeds(QList<
     co_return *counts;
 }
 
-void PodcastCatalogue::startRefreshing(int minutes)
+void PodcastCatalogue::startRefreshing(qint64 seconds)
 {
-    m_refreshMinutes = minutes;
-    if (minutes > 0)
+    m_refreshSeconds = seconds;
+    if (seconds > 0)
         scheduleRefresh();
 }
 
 void PodcastCatalogue::scheduleRefresh()
 {
-    const qint64 periodMs = qint64(m_refreshMinutes) * 60 * 1000;
+    const qint64 periodMs = m_refreshSeconds * 1000;
     const qint64 jitterMs = QRandomGenerator::global()->bounded(periodMs / 10 + 1);
     m_refreshTimer.start(static_cast<int>(qMin<qint64>(periodMs + jitterMs, std::numeric_limits<int>::max())));
 }
@@ -144,6 +157,8 @@ QCoro::Task<void> PodcastCatalogue::refreshAll()
         std::fprintf(stderr, "halcyra-server: feed refresh: %s\n", error.what());
     }
     for (const ShowRecord &show : shows) {
+        if (show.isLocalFeed())
+            continue; // the demo shows: stored from the service's own files at start
         try {
             QCoro::Task<ShowRecord> refreshing = fetchAndStore(show);
             co_await refreshing;
@@ -153,7 +168,7 @@ QCoro::Task<void> PodcastCatalogue::refreshAll()
         }
     }
     m_refreshing = false;
-    if (m_refreshMinutes > 0)
+    if (m_refreshSeconds > 0)
         scheduleRefresh();
 }
 

@@ -33,9 +33,14 @@ public:
     // Adds every feed and subscribes `userId` to each one added.
     QCoro::Task<ImportCounts> importFeeds(QList<QString> feedUrls, QString userId);
 
-    // Every `minutes` (with up to a tenth of random delay, so that nodes spread out) refreshes all feeds.
-    void startRefreshing(int minutes);
+    // Every `seconds` (with up to a tenth of random delay, so that nodes spread out) refreshes
+    // all fetched feeds; the service's own feeds are left alone.
+    void startRefreshing(qint64 seconds);
     QCoro::Task<void> refreshAll();
+
+    // Stores a feed document the service holds itself (a demo show) as a fetched one is stored,
+    // under `feedPath`, a path on this service. Throws FeedError, StorageError.
+    static ShowRecord storeLocalFeed(PodcastStore &store, const QString &feedPath, const QByteArray &document);
 
 private:
     QCoro::Task<ShowRecord> fetchAndStore(ShowRecord show);
@@ -46,9 +51,12 @@ private:
     SqlPool &m_sql;
     GuardedFetcher &m_fetcher;
     QTimer m_refreshTimer;
-    int m_refreshMinutes = 0;
+    qint64 m_refreshSeconds = 0;
     bool m_refreshing = false;
 };
+
+// The show with the texts of its freshly read feed.
+ShowRecord withFeedTexts(ShowRecord show, const ParsedFeed &feed);
 
 // The feed address as stored: trimmed, with a scheme; empty when it is not an http(s) address.
 QString normalisedFeedUrl(const QString &text);

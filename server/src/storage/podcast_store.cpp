@@ -69,12 +69,27 @@ QString episodeIdFor(const QString &showId, const ParsedEpisode &e)
     return stableId(showId + u'\n' + key);
 }
 
-QJsonObject ShowRecord::toJson() const
+QString addressBelow(const QString &address, const QString &publicUrl)
 {
-    return QJsonObject{{QStringLiteral("show_id"), showId},       {QStringLiteral("feed_url"), feedUrl},
+    return address.startsWith(QStringLiteral("/demo/")) ? QString(publicUrl + address) : address;
+}
+
+QJsonObject episodeBelow(QJsonObject episode, const QString &publicUrl)
+{
+    for (const QString &key : {QStringLiteral("audio_url"), QStringLiteral("image_url")})
+        episode.insert(key, addressBelow(episode.value(key).toString(), publicUrl));
+    return episode;
+}
+
+QJsonObject ShowRecord::toJson(const QString &publicUrl) const
+{
+    return QJsonObject{{QStringLiteral("show_id"), showId},
+                       {QStringLiteral("feed_url"), addressBelow(feedUrl, publicUrl)},
                        {QStringLiteral("title"), title},          {QStringLiteral("author"), author},
-                       {QStringLiteral("description"), description}, {QStringLiteral("image_url"), imageUrl},
-                       {QStringLiteral("homepage"), homepage},    {QStringLiteral("categories"), categories},
+                       {QStringLiteral("description"), description},
+                       {QStringLiteral("image_url"), addressBelow(imageUrl, publicUrl)},
+                       {QStringLiteral("homepage"), addressBelow(homepage, publicUrl)},
+                       {QStringLiteral("categories"), categories},
                        {QStringLiteral("episode_count"), episodeCount},
                        {QStringLiteral("last_published_at"), dateOrNull(lastPublishedAt)}};
 }
@@ -117,6 +132,12 @@ QList<ShowRecord> PodcastStore::allShows()
 {
     QSqlQuery q = runSql(m_db, u"SELECT " + showColumns + u" FROM podcast_shows s ORDER BY s.show_id");
     return readShows(q);
+}
+
+qint64 PodcastStore::count()
+{
+    QSqlQuery q = runSql(m_db, QStringLiteral("SELECT COUNT(*) FROM podcast_shows"));
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 ShowRecord PodcastStore::storeFeed(const ShowRecord &show, const ParsedFeed &feed)

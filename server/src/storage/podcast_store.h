@@ -14,8 +14,18 @@ struct ShowRecord {
     QString showId, feedUrl, title, author, description, imageUrl, homepage, categories, lastPublishedAt, source;
     qint64 episodeCount = 0;
     QString etag, lastModified; // for the next conditional fetch
-    QJsonObject toJson() const;  // the app's Podcast keys
+    // The app's Podcast keys, with the service's own paths below the answering node's address.
+    QJsonObject toJson(const QString &publicUrl) const;
+    // A feed the service holds itself (stored as a path): never fetched.
+    bool isLocalFeed() const { return feedUrl.startsWith(u'/'); }
 };
+
+// Addresses of the service's own content (the demo podcasts) are stored as paths
+// ("/demo/…"), the same for every node sharing the catalogue; each node answers them below
+// its own public address. Other addresses are answered as stored.
+QString addressBelow(const QString &address, const QString &publicUrl);
+// The same for an episode object's `audio_url` and `image_url`.
+QJsonObject episodeBelow(QJsonObject episode, const QString &publicUrl);
 
 struct EpisodePosition {
     qint64 positionSeconds = 0;
@@ -33,6 +43,7 @@ public:
     std::optional<ShowRecord> showByFeed(const QString &feedUrl);
     QList<ShowRecord> shows(const QString &search, int limit, int offset);
     QList<ShowRecord> allShows();
+    qint64 count();
     // Stores a fetched feed: the show's texts and every episode (new ones added, known ones
     // updated; episodes that left the feed stay). Gives the stored show.
     ShowRecord storeFeed(const ShowRecord &show, const ParsedFeed &feed);
