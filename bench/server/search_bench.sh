@@ -23,7 +23,9 @@ source "$root/bench/server/server_build.sh"
 
 work="$(mktemp -d)"
 pid=""
+holder=""
 cleanup() {
+  if [ -n "$holder" ]; then kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; fi
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -50,7 +52,8 @@ db="sqlite:$work/bench.sqlite"
 "$server" --database "$db" import-stations "$work/stations.json"
 extra=()
 if [ "$idle" -gt 0 ]; then
-  ulimit -n $((idle + 1024))
+  # the service keeps some descriptors for itself: room for the idle ones, wrk and those
+  ulimit -n $((idle + 4096))
   extra=(--max-connections-per-address $((idle + 1024)))
 fi
 "$server" --listen 127.0.0.1:0 --database "$db" --demo-dir "$work" "${extra[@]}" > "$work/out.txt" 2> "$work/server.log" &
@@ -66,7 +69,13 @@ echo "results per page: $(curl -s "$url" | grep -o '"stationuuid"' | wc -l)"
 
 if [ "$idle" -gt 0 ]; then
   hostport="${base#http://}"
-  for _ in $(seq "$idle"); do exec {fd}<>"/dev/tcp/${hostport%:*}/${hostport##*:}"; done
+  # A process of its own holds them: wrk must not inherit thousands of descriptors (its
+  # event loop only takes descriptor numbers up to a few times its connection count).
+  bash -c 'for _ in $(seq "$1"); do exec {fd}<>"/dev/tcp/$2/$3"; done; echo held > "$4"; exec sleep infinity' \
+    holder "$idle" "${hostport%:*}" "${hostport##*:}" "$work/held" &
+  holder=$!
+  for _ in $(seq 600); do [ -f "$work/held" ] && break; sleep 0.1; done
+  [ -f "$work/held" ] || { echo "could not open $idle idle connections" >&2; exit 1; }
   echo "idle connections held: $idle"
 fi
 script=()

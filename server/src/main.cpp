@@ -1,3 +1,4 @@
+#include "app/epoll_event_dispatcher.h"
 #include "app/server_app.h"
 #include "app/signal_watcher.h"
 #include "directory/station_import.h"
@@ -11,6 +12,12 @@ using namespace halcyra::server;
 
 int main(int argc, char *argv[])
 {
+    // Thousands of idle keep-alive connections must not slow the busy ones down.
+    auto *dispatcher = new EpollEventDispatcher;
+    if (dispatcher->isValid())
+        QCoreApplication::setEventDispatcher(dispatcher);
+    else
+        delete dispatcher;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("halcyra-server"));
     const std::optional<ServerOptions> options = parseServerOptions(QCoreApplication::arguments());
