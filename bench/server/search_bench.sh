@@ -6,8 +6,8 @@
 #   env: BUILD_DIR (default build/h-server-release), STATIONS, CONNECTIONS, DURATION,
 #        NO_BUILD=1 to use the binary as it is,
 #        IDLE=N to hold N idle keep-alive connections open while measuring,
-#        COLD=1 to ask for a random page (offset 0-4999) each time, so that nearly every
-#        request misses the service's cache of recent answers
+#        COLD=1 to run the service without its cache of recent answers (every request
+#        queries the database), PAGES=1 to ask for a random page (offset 0-4999) each time
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -17,6 +17,7 @@ duration="${DURATION:-10s}"
 query="${1:-jazz}"
 idle="${IDLE:-0}"
 cold="${COLD:-0}"
+pages="${PAGES:-0}"
 
 command -v wrk >/dev/null || { echo "wrk is missing: scripts/install-deps" >&2; exit 1; }
 source "$root/bench/server/server_build.sh"
@@ -51,10 +52,11 @@ awk -v n="$stations" 'BEGIN {
 db="sqlite:$work/bench.sqlite"
 "$server" --database "$db" import-stations "$work/stations.json"
 extra=()
+if [ "$cold" = 1 ]; then extra+=(--search-cache-mib 0); fi
 if [ "$idle" -gt 0 ]; then
   # the service keeps some descriptors for itself: room for the idle ones, wrk and those
   ulimit -n $((idle + 4096))
-  extra=(--max-connections-per-address $((idle + 1024)))
+  extra+=(--max-connections-per-address $((idle + 1024)))
 fi
 "$server" --listen 127.0.0.1:0 --database "$db" --demo-dir "$work" "${extra[@]}" > "$work/out.txt" 2> "$work/server.log" &
 pid=$!
@@ -79,17 +81,17 @@ if [ "$idle" -gt 0 ]; then
   echo "idle connections held: $idle"
 fi
 script=()
-if [ "$cold" = 1 ]; then
-  cat > "$work/cold.lua" <<LUA
+if [ "$pages" = 1 ]; then
+  cat > "$work/pages.lua" <<LUA
 math.randomseed(os.time())
 request = function()
   return wrk.format(nil, "/api/radio/stations/search?q=$query&limit=50&offset=" .. math.random(0, 4999))
 end
 LUA
-  script=(-s "$work/cold.lua")
+  script=(-s "$work/pages.lua")
 fi
 wrk -t2 -c"$connections" -d"$duration" --latency "${script[@]}" "$url" > "$work/wrk.txt"
 cat "$work/wrk.txt"
 rps="$(awk '/Requests\/sec/ { print $2 }' "$work/wrk.txt")"
 p99="$(awk '$1 == "99%" { print $2 }' "$work/wrk.txt")"
-echo "search_bench: stations=$stations q=$query cold=$cold connections=$connections idle=$idle duration=$duration requests_per_s=$rps p99=$p99"
+echo "search_bench: stations=$stations q=$query cold=$cold pages=$pages connections=$connections idle=$idle duration=$duration requests_per_s=$rps p99=$p99"

@@ -340,6 +340,10 @@ private Q_SLOTS:
         cache.store(QStringLiteral("huge"), 1, 0, 1, QByteArray(11, 'x')); // larger than the whole cache
         QVERIFY(!cache.find(QStringLiteral("huge"), 1, 0));
         QVERIFY(cache.find(QStringLiteral("a"), 1, 0));
+
+        SearchCache none(0, 5000, [&] { return now; }); // --search-cache-mib 0
+        none.store(QStringLiteral("a"), 1, 0, 1, "a");
+        QVERIFY(!none.find(QStringLiteral("a"), 1, 0));
     }
 };
 

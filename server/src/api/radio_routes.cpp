@@ -56,8 +56,9 @@ QString encoded(const QString &segment)
 
 } // namespace
 
-RadioRoutes::RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream, int clicksPerMinute)
+RadioRoutes::RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream, int clicksPerMinute, qsizetype searchCacheBytes)
     : m_sql(sql)
+    , m_searches(searchCacheBytes, searchCacheAgeMs)
     , m_upstream(upstream)
     , m_clicks(QStringLiteral("station clicks"), clicksPerMinute, qMax(1, clicksPerMinute / 2))
 {

@@ -18,7 +18,8 @@ public:
     static constexpr int maxOffset = 1000000;
 
     // `clicksPerMinute`: station clicks a minute from one client address (0: no limit); past it, 429.
-    RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream, int clicksPerMinute);
+    // searchCacheBytes: room for recent search answers; 0 keeps none.
+    RadioRoutes(SqlPool &sql, DirectoryUpstream *upstream, int clicksPerMinute, qsizetype searchCacheBytes);
     void addTo(Router &router);
     // This node's address as clients reach it: stations stored with paths on this service
     // (the demo stations) are answered below it.
@@ -42,12 +43,11 @@ private:
         QByteArray body;
     };
 
-    // Up to 16 MiB of answers, each at most 5 s old.
-    static constexpr qsizetype searchCacheBytes = 16 * 1024 * 1024;
+    // Answers are served for at most 5 s.
     static constexpr qint64 searchCacheAgeMs = 5000;
 
     SqlPool &m_sql;
-    SearchCache m_searches{searchCacheBytes, searchCacheAgeMs};
+    SearchCache m_searches;
     CountsCache m_tags;
     CountsCache m_countries;
     DirectoryUpstream *m_upstream;

@@ -44,6 +44,8 @@ QList<NumberOption> numberOptions()
          [](ServerOptions &o, qint64 v) { o.front.maxConnectionsPerAddress = static_cast<int>(v); }},
         {"accept-retry-ms", "Pause after an accept error such as no free file descriptor (100).", 1, 60000,
          [](ServerOptions &o, qint64 v) { o.front.acceptRetryMs = v; }},
+        {"search-cache-mib", "Memory for recent search answers, in MiB; 0: none (16).", 0, 4096,
+         [](ServerOptions &o, qint64 v) { o.searchCacheMiB = v; }},
         {"feedback-per-minute", "Feedback messages a minute from one client address; 0: no limit (5).", 0, 1000000,
          [](ServerOptions &o, qint64 v) { o.limits.feedbackPerMinute = static_cast<int>(v); }},
         {"clicks-per-minute", "Station clicks a minute from one client address; 0: no limit (60).", 0, 1000000,

@@ -45,6 +45,7 @@ struct ServerOptions {
     qint64 podcastRefreshSeconds = 3600; // 0: feeds are fetched only when added
     HlsSettings hls;            // root: <data dir>/hls
     int maxRelaysPerUser = 4;
+    qsizetype searchCacheMiB = 16; // recent search answers kept in memory; 0: none
 };
 
 // Parses the command line; on a usage error prints it and gives none.
