@@ -95,6 +95,57 @@ TestCase {
         compare(seeks.count, 1)
     }
 
+    // Tab walks the seek, then each draggable marker; the keys move the ringed part.
+    function test_keyboard() {
+        timeline.activeFocusOnTab = true
+        timeline.forceActiveFocus()
+        verify(timeline.activeFocus)
+        keyClick(Qt.Key_Right) // the seek starts at the playhead, 250 s; 5 s a step on 600 s
+        compare(seeks.count, 1)
+        fuzzyCompare(seeks.signalArguments[0][0], 255, 0.001)
+        keyClick(Qt.Key_End)
+        fuzzyCompare(seeks.signalArguments[1][0], 600, 0.001)
+
+        keyClick(Qt.Key_Tab) // the handle at 120 s
+        keyClick(Qt.Key_Right, Qt.ShiftModifier)
+        compare(dragged.count, 1)
+        compare(dragged.signalArguments[0][0], 0)
+        fuzzyCompare(dragged.signalArguments[0][1], 180, 0.001)
+        compare(dragEnded.count, 1)
+        fuzzyCompare(dragEnded.signalArguments[0][1], 180, 0.001)
+
+        keyClick(Qt.Key_Tab) // the handle at 420 s
+        keyClick(Qt.Key_PageDown)
+        compare(dragEnded.signalArguments[1][0], 1)
+        fuzzyCompare(dragEnded.signalArguments[1][1], 360, 0.001)
+
+        keyClick(Qt.Key_Backtab) // back to the first handle
+        keyClick(Qt.Key_Home)
+        compare(dragEnded.signalArguments[2][0], 0)
+        fuzzyCompare(dragEnded.signalArguments[2][1], 0, 0.001)
+        compare(seeks.count, 2) // markers moved, no seeks
+    }
+
+    function test_focusRing_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+    function test_focusRing(data) {
+        TestSupport.setThemeMode(data.mode)
+        tryVerify(() => Qt.colorEqual(Theme.surface, data.mode === "dark" ? "#1B1B1F" : "#FFFDF5"), 2000)
+        timeline.activeFocusOnTab = true
+        timeline.forceActiveFocus()
+        keyClick(Qt.Key_Tab) // the ring around the handle at 120 s
+        waitForRendering(timeline)
+        const picture = grabImage(testCase)
+        picture.save(TestSupport.screenshotPath("timeline_focus_" + data.mode))
+        // The ring lies 3 px outside the knob, left of it: ink there, waveform without focus.
+        const ringX = 20 + 120 / 600 * 800 - (18 + 6) / 2
+        verify(Qt.colorEqual(picture.pixel(ringX, 20 + 38), Theme.ink))
+        timeline.focus = false
+        waitForRendering(timeline)
+        verify(!Qt.colorEqual(grabImage(testCase).pixel(ringX, 20 + 38), Theme.ink))
+    }
+
     function cleanupTestCase() {
         TestSupport.setThemeMode("light")
     }

@@ -1,4 +1,5 @@
 #include "widgets/playback/timeline_geometry.h"
+#include "widgets/playback/timeline_keys.h"
 
 #include <QTest>
 
@@ -30,7 +31,7 @@ TimelineMarker draggable(double time, Calls &calls, const QString &name)
 }
 } // namespace
 
-// The timeline's pure parts: time from x, grabbing, amplitudes, the ruler's interval and labels.
+// The timeline's pure parts: time from x, grabbing, keys, amplitudes, the ruler's interval and labels.
 class TimelineGeometryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -243,6 +244,78 @@ private Q_SLOTS:
         QFETCH(double, interval);
         QFETCH(QString, label);
         QCOMPARE(formatTick(time, interval), label);
+    }
+
+    void keyParts_data()
+    {
+        QTest::addColumn<bool>("seekEnabled");
+        QTest::addColumn<QList<int>>("parts");
+        QTest::addRow("seek first, then the draggable markers") << true << QList<int>{seekPart, 1, 3};
+        QTest::addRow("no seek") << false << QList<int>{1, 3};
+    }
+    void keyParts()
+    {
+        QFETCH(bool, seekEnabled);
+        QFETCH(QList<int>, parts);
+        Calls calls;
+        TimelineScene scene = view(0, 600);
+        scene.markers = {{.time = 10}, draggable(20, calls, QStringLiteral("a")), {.time = 30},
+                         draggable(40, calls, QStringLiteral("b"))};
+        QCOMPARE(timeline::keyParts(scene, seekEnabled), parts);
+    }
+
+    void seekStartsWhereThePositionIsShown()
+    {
+        Calls calls;
+        TimelineScene scene = view(100, 700);
+        QCOMPARE(partTime(scene, seekPart), 100.0); // nothing shown: the view's start
+        scene.markers = {draggable(150, calls, QStringLiteral("trim")), {.time = 200}};
+        QCOMPARE(partTime(scene, seekPart), 200.0); // the marker that cannot be dragged
+        scene.markers.append({.time = 300, .style = MarkerStyle::playhead});
+        QCOMPARE(partTime(scene, seekPart), 300.0); // a playhead before all
+        QCOMPARE(partTime(scene, 0), 150.0);
+    }
+
+    void keyTarget_data()
+    {
+        QTest::addColumn<double>("viewEnd");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<double>("target"); // -1: the key does not move
+        QTest::addRow("right: 5 s on a long view") << 600.0 << 250.0 << int(Qt::Key_Right) << false << 255.0;
+        QTest::addRow("left") << 600.0 << 250.0 << int(Qt::Key_Left) << false << 245.0;
+        QTest::addRow("up is right") << 600.0 << 250.0 << int(Qt::Key_Up) << false << 255.0;
+        QTest::addRow("down is left") << 600.0 << 250.0 << int(Qt::Key_Down) << false << 245.0;
+        QTest::addRow("shift: a tenth of the view") << 600.0 << 250.0 << int(Qt::Key_Right) << true << 310.0;
+        QTest::addRow("page down") << 600.0 << 250.0 << int(Qt::Key_PageDown) << false << 190.0;
+        QTest::addRow("page up") << 600.0 << 250.0 << int(Qt::Key_PageUp) << false << 310.0;
+        QTest::addRow("home") << 600.0 << 250.0 << int(Qt::Key_Home) << false << 0.0;
+        QTest::addRow("end") << 600.0 << 250.0 << int(Qt::Key_End) << false << 600.0;
+        QTest::addRow("a short view steps finer") << 30.0 << 10.0 << int(Qt::Key_Right) << false << 10.3;
+        QTest::addRow("never below a tenth of a second") << 5.0 << 1.0 << int(Qt::Key_Left) << false << 0.9;
+        QTest::addRow("held at the start") << 600.0 << 2.0 << int(Qt::Key_Left) << false << 0.0;
+        QTest::addRow("held at the end") << 600.0 << 598.0 << int(Qt::Key_PageUp) << false << 600.0;
+        QTest::addRow("another key") << 600.0 << 250.0 << int(Qt::Key_A) << false << -1.0;
+        QTest::addRow("escape") << 600.0 << 250.0 << int(Qt::Key_Escape) << false << -1.0;
+    }
+    void keyTarget()
+    {
+        QFETCH(double, viewEnd);
+        QFETCH(double, at);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(double, target);
+        Calls calls;
+        TimelineScene scene = view(0, viewEnd);
+        scene.markers = {draggable(at, calls, QStringLiteral("trim"))};
+        const std::optional<double> moved = timeline::keyTarget(scene, 0, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        if (target < 0) {
+            QVERIFY(!moved);
+            return;
+        }
+        QVERIFY(moved);
+        QCOMPARE(*moved, target);
     }
 };
 

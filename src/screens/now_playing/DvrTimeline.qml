@@ -26,6 +26,8 @@ Item {
         showRuler: false
         inkColor: Theme.ink
         seekEnabled: dvr.seekEnabled
+        // Arrows step 5 s, Page keys a tenth of the bar, End goes live; a ring shows the focus.
+        activeFocusOnTab: dvr.seekEnabled
         regions: dvr.flat ? [{ start: 0, end: dvr.scaleEnd, color: Theme.mutedText }]
                           : [{ start: dvr.reachableStart, end: dvr.scaleEnd, color: Theme.accent }]
         markers: dvr.flat ? []

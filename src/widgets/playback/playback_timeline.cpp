@@ -1,8 +1,11 @@
 #include "playback_timeline.h"
 
 #include "qml_values.h"
+#include "timeline_keys.h"
 #include "timeline_painter.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickPaintedItem>
@@ -228,6 +231,74 @@ void PlaybackTimeline::mouseUngrabEvent()
 {
     // Another item took the pointer (a flick, a popup): forget the target silently.
     m_gestures.cancel();
+}
+
+void PlaybackTimeline::focusPart(std::optional<int> part)
+{
+    if (m_scene.focusedPart == part)
+        return;
+    m_scene.focusedPart = part;
+    m_canvas->update();
+}
+
+void PlaybackTimeline::focusInEvent(QFocusEvent *event)
+{
+    QQuickItem::focusInEvent(event);
+    const QList<int> parts = timeline::keyParts(m_scene, m_seekEnabled);
+    if (parts.isEmpty())
+        return;
+    // Coming back with Shift+Tab lands on the last part, as in a row of controls.
+    focusPart(event->reason() == Qt::BacktabFocusReason ? parts.last() : parts.first());
+}
+
+void PlaybackTimeline::focusOutEvent(QFocusEvent *event)
+{
+    QQuickItem::focusOutEvent(event);
+    focusPart(std::nullopt);
+}
+
+void PlaybackTimeline::keyPressEvent(QKeyEvent *event)
+{
+    const QList<int> parts = timeline::keyParts(m_scene, m_seekEnabled);
+    const qsizetype at = m_scene.focusedPart ? parts.indexOf(*m_scene.focusedPart) : -1;
+    if (parts.isEmpty() || at < 0) {
+        // The markers changed under the keyboard: start again at the first part.
+        if (!parts.isEmpty())
+            focusPart(parts.first());
+        event->ignore();
+        return;
+    }
+    const bool backwards = event->key() == Qt::Key_Backtab
+                           || (event->key() == Qt::Key_Tab && event->modifiers().testFlag(Qt::ShiftModifier));
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        const qsizetype next = at + (backwards ? -1 : 1);
+        if (next < 0 || next >= parts.size()) {
+            event->ignore(); // past the last part: on to the next control
+            return;
+        }
+        focusPart(parts[next]);
+        event->accept();
+        return;
+    }
+    const int part = parts[at];
+    const std::optional<double> target = timeline::keyTarget(m_scene, part, event->key(), event->modifiers());
+    if (!target) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (part == timeline::seekPart) {
+        Q_EMIT seekRequested(*target);
+        return;
+    }
+    // One key press is a whole drag: moved, then let go.
+    const TimelineMarker &marker = m_scene.markers[part];
+    const auto onDrag = marker.onDrag;
+    const auto onDragEnd = marker.onDragEnd;
+    if (onDrag)
+        onDrag(*target);
+    if (onDragEnd)
+        onDragEnd(*target);
 }
 
 } // namespace halcyra

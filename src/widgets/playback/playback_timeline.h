@@ -84,8 +84,14 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseUngrabEvent() override;
+    // With activeFocusOnTab set, Tab walks the parts (the seek, then the draggable markers)
+    // before focus moves on, and the arrow, Page, Home and End keys move the ringed one.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void focusPart(std::optional<int> part);
     void changed();
     std::function<void(double)> seekCallback();
 

@@ -10,6 +10,7 @@ target_sources(App PRIVATE
   widgets/playback/scrub_rules.cpp widgets/playback/scrub_rules.h
   widgets/playback/timeline_bars.cpp widgets/playback/timeline_bars.h
   widgets/playback/timeline_geometry.cpp widgets/playback/timeline_geometry.h
+  widgets/playback/timeline_keys.cpp widgets/playback/timeline_keys.h
   widgets/playback/timeline_model.h
   widgets/playback/timeline_painter.cpp widgets/playback/timeline_painter.h
 )

@@ -45,6 +45,8 @@ struct TimelineScene {
     double height = 40;
     double trackThickness = 6;
     double handleSize = 18;
+    // The part the keyboard moves, ringed: -1 the whole bar (seeking), else a marker's index.
+    std::optional<int> focusedPart;
 };
 
 } // namespace halcyra

@@ -170,6 +170,27 @@ void paintKnobs(QPainter &p, const TimelineScene &scene, double width, double tr
     }
 }
 
+void paintFocus(QPainter &p, const TimelineScene &scene, double width, double track, const QColor &ink)
+{
+    if (!scene.focusedPart)
+        return;
+    p.setPen(QPen(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    const int part = *scene.focusedPart;
+    if (part < 0 || part >= scene.markers.size()) {
+        p.drawRoundedRect(QRectF(-3, 1, width + 6, std::max(0.0, track - 2)), 6, 6);
+        return;
+    }
+    const TimelineMarker &marker = scene.markers[part];
+    const double x = xOf(scene, marker.time, width);
+    if (marker.style == MarkerStyle::handle) {
+        const double d = scene.handleSize + 6;
+        p.drawEllipse(QRectF(x - d / 2, (track - d) / 2, d, d));
+    } else {
+        p.drawRoundedRect(QRectF(x - 6, 1, 12, std::max(0.0, track - 2)), 4, 4);
+    }
+}
+
 } // namespace
 
 void paintTimeline(QPainter &p, const TimelineScene &scene, double width, const QColor &ink, const QFont &rulerFont)
@@ -188,6 +209,7 @@ void paintTimeline(QPainter &p, const TimelineScene &scene, double width, const 
     if (scene.showRuler)
         paintRuler(p, scene, width, track, ink, rulerFont);
     paintKnobs(p, scene, width, track, ink);
+    paintFocus(p, scene, width, track, ink);
     p.restore();
 }
 
