@@ -189,7 +189,7 @@ TestCase {
         PlayerTest.emitWindow(120, 120)
         tryCompare(item("back30"), "enabled", true)
         findChild(screen.header, "backButton").forceActiveFocus(Qt.TabFocusReason)
-        const expected = ["starButton", "closeButton", "previousStation", "back30", "playPause", "forward30",
+        const expected = ["starButton", "closeButton", "dvrBar", "previousStation", "back30", "playPause", "forward30",
                           "nextStation", "muteButton", "volumeSlider", "deviceButton"]
         for (const name of expected) {
             PlayerTest.keyClick(window, Qt.Key_Tab)
