@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/notifier.h"
 #include "core/registry.h"
+#include "widgets/startup_marks.h"
 
 namespace halcyra {
 
@@ -129,6 +130,7 @@ void PagedListModel::onListChanged()
             m_summary = next;
             m_rows = next.itemCount;
             endInsertRows();
+            markFirstListShown(m_rows);
         }
     } else {
         beginResetModel();

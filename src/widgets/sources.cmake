@@ -1,6 +1,7 @@
 target_sources(App PRIVATE
   widgets/paged_list_layout.cpp widgets/paged_list_layout.h
   widgets/paged_list_model.cpp widgets/paged_list_model.h
+  widgets/startup_marks.cpp widgets/startup_marks.h
 )
 list(APPEND HALCYRA_QML_FILES
   widgets/BottomSheet.qml

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/start_detached.h"
+#include "widgets/startup_marks.h"
 
 namespace halcyra {
 
@@ -101,6 +102,7 @@ void StationListModel::onStateChanged()
             m_stations = state.value();
             m_hasValue = true;
             endResetModel();
+            markFirstListShown(int(m_stations.size()));
         } else if (hasError && m_hasValue) {
             // A failed reload replaces the list by its error.
             beginResetModel();
