@@ -94,7 +94,7 @@ QCoro::Task<> readZones(Quor *speaker, std::weak_ptr<SsdpSearch> weakSearch)
 
 void readDatagrams(QUdpSocket *socket, const std::shared_ptr<SsdpSearch> &search)
 {
-    while (socket->hasPendingDatagrams() && !search->matched) {
+    while (!search->matched && socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         const QString text = QString::fromLatin1(datagram.data());
         const QHostAddress sender(datagram.senderAddress().toIPv4Address());
@@ -180,10 +180,8 @@ QCoro::Task<std::optional<Zones>> discover(const halcyra::NetworkInterfaces &int
         search->deliver(std::nullopt);
     });
     // Answers that came while the passes were sent are already waiting.
-    for (const auto &socket : search->sockets) {
-        if (socket->hasPendingDatagrams())
-            readDatagrams(socket.get(), search);
-    }
+    for (const auto &socket : search->sockets)
+        readDatagrams(socket.get(), search);
     co_await std::move(finished);
     const std::optional<Zones> result = search->result;
     co_return result;
