@@ -51,7 +51,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         const QString error = namespaces.setUp(clientAddress, speakerAddresses, 24);
-        if (error.contains(QStringLiteral("needs root")) || error.contains(QStringLiteral("not installed")))
+        // Without the privilege (not root, or a container without CAP_SYS_ADMIN) or without iproute2
+        // there is nowhere safe to search: skip rather than touch the machine's own network.
+        if (error.contains(QStringLiteral("needs root")) || error.contains(QStringLiteral("not installed"))
+            || error.contains(QStringLiteral("Operation not permitted")) || error.contains(QStringLiteral("Permission denied")))
             QSKIP(qPrintable(QStringLiteral("Discovery runs only in network namespaces of its own, and ") + error));
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
