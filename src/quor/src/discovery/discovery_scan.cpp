@@ -36,6 +36,15 @@ QString zonesText(const Zones &zones)
     return u'{' + texts.join(QStringLiteral(", ")) + u'}';
 }
 
+void expireTopologyCache(const QString &address)
+{
+    try {
+        Quor::forAddress(address).zoneGroupState()->expireCache();
+    } catch (const halcyra::AppError &) {
+        // Not an address a device can have; the confirmation fails on its own.
+    }
+}
+
 QCoro::Task<> scanIpChunk(QList<QHostAddress> chunk, std::shared_ptr<ScanProgress> progress, bool multiHousehold,
                           double probeTimeout)
 {
@@ -48,6 +57,11 @@ QCoro::Task<> scanIpChunk(QList<QHostAddress> chunk, std::shared_ptr<ScanProgres
         if (!open)
             continue;
         qCDebug(lcQuorDiscovery).noquote() << QStringLiteral("Found open port 1400 at IP '") + address + u'\'';
+        if (multiHousehold) {
+            // A fresh topology would confirm any open port without asking it, and every household
+            // is wanted here: ask each address itself.
+            expireTopologyCache(address);
+        }
         const bool sonos = co_await detail::isSonos(address);
         if (!sonos) {
             qCDebug(lcQuorDiscovery).noquote() << QStringLiteral("Device at IP '") + address
