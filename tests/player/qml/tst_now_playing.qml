@@ -243,7 +243,7 @@ TestCase {
     }
     function test_speakerSheetListsSimulatedSpeakers(data) {
         showTheme(data.mode)
-        const longName = "Living Room Bookshelf Speaker by the Big Window Facing the Garden"
+        const longName = "Living Room Bookshelf Speaker by the Big Window Facing the Garden and the Old Apple Tree Beyond the Fence"
         verify(PlayerTest.useSimulatedSpeakers(["Kitchen", longName, "Porch"]))
         open({ uuid: "jazz", name: "Radio Swiss Jazz", country: "Switzerland", codec: "MP3", bitrate: 128 })
         mouseClick(item("deviceButton"))
@@ -254,11 +254,12 @@ TestCase {
         compare(picker.speakers.rowCount(), 4)
         const names = [0, 1, 2, 3].map(i => findChild(picker.contentItem, "speakerRow" + i).name)
         compare(names, ["This device", "Kitchen", longName, "Porch"])
-        const longRow = findChild(picker.contentItem, "speakerRow2")
-        verify(longRow.contentItem.children[1].truncated)
-        verify(longRow.width <= picker.width)
         waitForRendering(window.contentItem)
         grabImage(window.contentItem).save(TestSupport.screenshotPath("speaker_sheet_simulated_" + data.mode))
+        const longRow = findChild(picker.contentItem, "speakerRow2")
+        // The name is cut with an ellipsis inside its row; the check mark column keeps its place.
+        verify(longRow.contentItem.children[1].truncated)
+        verify(longRow.width <= picker.width)
 
         // Tab moves the focus into the sheet; Escape closes it and nothing is selected.
         PlayerTest.keyClick(window, Qt.Key_Tab)
