@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QNetworkInformation>
-#include <QNetworkInterface>
 #include <QStandardPaths>
 
 namespace halcyra::host {
@@ -10,21 +9,6 @@ namespace halcyra::host {
 QCoro::Task<bool> DesktopUrlLauncher::open(QUrl url)
 {
     co_return QDesktopServices::openUrl(url);
-}
-
-QList<InterfaceAddress> SystemNetworkInterfaces::ipv4Addresses() const
-{
-    QList<InterfaceAddress> addresses;
-    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces()) {
-        const auto flags = nic.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry &entry : nic.addressEntries()) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                addresses.append({nic.name(), entry.ip(), entry.prefixLength()});
-        }
-    }
-    return addresses;
 }
 
 SystemConnectivity::SystemConnectivity()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/network_interfaces.h"
 #include "platform/ports.h"
 
 namespace halcyra::host {
@@ -8,12 +9,6 @@ namespace halcyra::host {
 class DesktopUrlLauncher final : public UrlLauncher {
 public:
     QCoro::Task<bool> open(QUrl url) override;
-};
-
-// IPv4 addresses of the interfaces that are up, loopback excluded.
-class SystemNetworkInterfaces final : public NetworkInterfaces {
-public:
-    QList<InterfaceAddress> ipv4Addresses() const override;
 };
 
 // Reachability from Qt's network information backend; assumed online when none is available.

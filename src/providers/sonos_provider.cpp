@@ -1,6 +1,8 @@
 #include "sonos_provider.h"
 
 #include "core/errors.h"
+#include "platform/platform.h"
+#include "quor/src/core/quor.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -59,9 +61,44 @@ QCoro::Task<> SonosNotifier::discoverSpeakers()
     }
 }
 
+QCoro::Task<QList<OutputTarget>> speakerTargets(quor::Zones zones)
+{
+    QList<OutputTarget> targets;
+    for (quor::Quor *speaker : zones) {
+        QString name = speaker->ipAddress();
+        try {
+            name = co_await speaker->playerName();
+        } catch (...) {
+            qCDebug(lcOutput).noquote() << QStringLiteral("No name for speaker ") + speaker->ipAddress()
+                    + QStringLiteral(": ") + errorText(std::current_exception());
+        }
+        targets.append(OutputTarget::sonos(speaker->ipAddress(), name, speaker));
+    }
+    co_return targets;
+}
+
+QCoro::Task<QList<OutputTarget>> searchNetworkForSpeakers(const NetworkInterfaces &interfaces)
+{
+    constexpr int scanTasks = 64;
+    constexpr double probeTimeoutSeconds = 1.0;
+    std::optional<quor::Zones> zones = co_await quor::discover(interfaces);
+    if (!zones || zones->isEmpty())
+        zones = co_await quor::scanNetwork(interfaces, scanTasks, probeTimeoutSeconds);
+    if (!zones)
+        co_return QList<OutputTarget>{};
+    auto targets = speakerTargets(*zones);
+    co_return co_await std::move(targets);
+}
+
 const Provider<SonosNotifier> sonosProvider{
     .name = QStringLiteral("sonos"),
-    .create = [](Ref &) { return std::make_shared<SonosNotifier>(); },
+    .create =
+        [](Ref &ref) {
+            // The platform outlives every provider; the interface port is looked up per search.
+            Platform *platform = &ref.platform();
+            return std::make_shared<SonosNotifier>(
+                [platform] { return searchNetworkForSpeakers(platform->networkInterfaces()); });
+        },
 };
 
 } // namespace halcyra

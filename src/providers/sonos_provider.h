@@ -2,6 +2,7 @@
 
 #include "core/notifier.h"
 #include "core/registry.h"
+#include "quor/src/discovery/discovery.h"
 
 #include <QList>
 #include <QString>
@@ -10,11 +11,9 @@
 
 #include <functional>
 
-namespace quor {
-class Quor;
-}
-
 namespace halcyra {
+
+class NetworkInterfaces;
 
 // Where audio plays: this computer, or one speaker.
 struct OutputTarget {
@@ -48,10 +47,16 @@ struct SonosState {
 // Finds the speakers on the network, in their topology order (this device not included).
 using SpeakerSearch = std::function<QCoro::Task<QList<OutputTarget>>()>;
 
+// The search the app uses: SSDP first, the subnet scan when that finds nothing.
+QCoro::Task<QList<OutputTarget>> searchNetworkForSpeakers(const NetworkInterfaces &interfaces);
+// One target per speaker in the topology's order, named by its zone name, or by its address
+// when the name cannot be read.
+QCoro::Task<QList<OutputTarget>> speakerTargets(quor::Zones zones);
+
 // The output selection; kept in memory for the life of the app.
 class SonosNotifier : public Notifier<SonosState> {
 public:
-    // Without a search (until the speaker library can search the network) nothing is found.
+    // Without a search nothing is found.
     explicit SonosNotifier(SpeakerSearch search = {});
 
     void selectTarget(const OutputTarget &target) { publish(state().copyWith({.activeTarget = target})); }

@@ -1,11 +1,29 @@
 #include "player_fixtures.h"
 
+#include "platform/ports.h"
+
 #include "core/errors.h"
 #include "quor/src/core/quor.h"
 
 namespace halcyra::test {
 
 namespace {
+class NoInterfaces final : public NetworkInterfaces {
+public:
+    QList<InterfaceAddress> ipv4Addresses() const override { return {}; }
+};
+
+QCoro::Task<QList<OutputTarget>> scanSimulatedSpeakers(QString network)
+{
+    const NoInterfaces interfaces;
+    const quor::ScanOptions options{.networksToScan = QStringList{network}};
+    const std::optional<quor::Zones> zones = co_await quor::scanNetwork(interfaces, 64, 1.0, options);
+    if (!zones)
+        co_return QList<OutputTarget>{};
+    auto targets = speakerTargets(*zones);
+    co_return co_await std::move(targets);
+}
+
 QCoro::Task<QList<OutputTarget>> runScriptedSearch(std::shared_ptr<ScriptedSpeakerSearch> script)
 {
     ++script->calls;
@@ -16,6 +34,10 @@ QCoro::Task<QList<OutputTarget>> runScriptedSearch(std::shared_ptr<ScriptedSpeak
     }
     if (script->fails)
         throw SocketError(QStringLiteral("No route to the speakers"));
+    if (script->simulatedNetwork) {
+        auto scan = scanSimulatedSpeakers(*script->simulatedNetwork);
+        co_return co_await std::move(scan);
+    }
     // A named copy: QCoro 0.8 moves out of a non-const lvalue given to co_return.
     QList<OutputTarget> found = script->found;
     co_return found;

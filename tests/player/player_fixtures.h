@@ -18,6 +18,9 @@ struct ScriptedSpeakerSearch {
     bool fails = false;
     int calls = 0;
     QList<PendingCompletion> waiting;
+    // When set, the search is the speaker library's real scan of this network (loopback
+    // simulators), named as the app names speakers; `found` is then not used.
+    std::optional<QString> simulatedNetwork;
 
     // Lets every held search finish.
     void release();

@@ -4,6 +4,7 @@
 #include "core/start_detached.h"
 #include "fake_platform.h"
 #include "providers/audio_provider.h"
+#include "sim_support.h"
 
 #include <QTest>
 #include <QVariantMap>
@@ -99,6 +100,30 @@ void PlayerTestDriver::setSpeakersToFind(const QStringList &names)
         m_search->found.append(loopbackSpeaker(names.at(i), i + 1));
 }
 
+PlayerTestDriver::~PlayerTestDriver() = default;
+
+bool PlayerTestDriver::useSimulatedSpeakers(const QStringList &names)
+{
+    m_simulators.clear();
+    QStringList addresses;
+    for (int i = 0; i < names.size(); ++i)
+        addresses.append(QStringLiteral("127.0.65.%1").arg(i + 2));
+    sim::Household household = sim::Household::singleRooms(addresses);
+    for (int i = 0; i < names.size(); ++i)
+        household.groups[i].members[0].zoneName = names.at(i);
+    for (int i = 0; i < names.size(); ++i) {
+        const auto &member = household.groups[i].members[0];
+        auto speaker = startSpeaker(member.address, member.uuid, member.zoneName);
+        if (!speaker)
+            return false;
+        speaker->setHousehold(household);
+        m_simulators.push_back(std::move(speaker));
+    }
+    // The /28 holds the simulators and addresses where nothing listens.
+    m_search->simulatedNetwork = QStringLiteral("127.0.65.0/28");
+    return true;
+}
+
 void PlayerTestDriver::reset()
 {
     stop();
@@ -106,6 +131,8 @@ void PlayerTestDriver::reset()
     m_search->hold = false;
     m_search->release();
     m_search->found.clear();
+    m_search->simulatedNetwork.reset();
+    m_simulators.clear();
     // An empty search leaves the list with this device only.
     startDetached(m_registry.read(sonosProvider)->discoverSpeakers(), QStringLiteral("Test search failed: "));
     m_search->calls = 0;

@@ -7,10 +7,15 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace halcyra {
 class AudioNotifier;
 class Registry;
+}
+
+namespace halcyra::sim {
+class SpeakerSim;
 }
 
 namespace halcyra::test {
@@ -30,6 +35,7 @@ class PlayerTestDriver : public QObject {
 public:
     PlayerTestDriver(FakePlatform &platform, Registry &registry, std::shared_ptr<ScriptedSpeakerSearch> search,
                      std::shared_ptr<FakeUserStations> userStations, QObject *parent = nullptr);
+    ~PlayerTestDriver() override;
 
     // Plays a station until it plays. fields: name, country, tags, codec, bitrate, favicon,
     // hls (a rewindable mirror address); siblings: how many stations share its list.
@@ -44,6 +50,9 @@ public:
     Q_INVOKABLE void holdSpeakerSearch(bool hold);
     Q_INVOKABLE void releaseSpeakerSearch();
     Q_INVOKABLE void setSpeakersToFind(const QStringList &names);
+    // Simulated speakers of one household on loopback, named in order; searches then scan
+    // for them for real. False (with a warning) when a simulator cannot start.
+    Q_INVOKABLE bool useSimulatedSpeakers(const QStringList &names);
     Q_INVOKABLE void reset();
     // A key pressed in a window of the test's own (Qt Quick Test sends keys to its own window).
     Q_INVOKABLE void keyClick(QObject *window, int key, int modifiers = Qt::NoModifier);
@@ -62,6 +71,7 @@ private:
     std::shared_ptr<AudioNotifier> m_engine;
     std::shared_ptr<ScriptedSpeakerSearch> m_search;
     std::shared_ptr<FakeUserStations> m_userStations;
+    std::vector<std::unique_ptr<sim::SpeakerSim>> m_simulators;
 };
 
 } // namespace halcyra::test

@@ -4,8 +4,13 @@
 
 #include "await_task.h"
 #include "core/errors.h"
+#include "core/virtual_scheduler.h"
 #include "fake_platform.h"
+#include "log_capture.h"
 #include "platform/pending_completion.h"
+#include "sim_support.h"
+
+#include <QNetworkInterface>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -114,6 +119,45 @@ private Q_SLOTS:
         QVERIFY(waitFor(startTask(sonos.discoverSpeakers())));
         QCOMPARE(sonos.state().speakers, QList<OutputTarget>{OutputTarget::local()});
         QVERIFY(!sonos.state().isDiscovering);
+    }
+
+    // The app's own search, on a platform whose only address cannot carry a search: both the SSDP
+    // search and the scan run and end with nothing, and nothing leaves the machine.
+    void theAppSearchesWithDiscoveryThenTheScan()
+    {
+        const QHostAddress unusable(QStringLiteral("192.0.2.1"));
+        if (QNetworkInterface::allAddresses().contains(unusable))
+            QSKIP("this machine really has the documentation address 192.0.2.1");
+        FakePlatform platform;
+        platform.interfaces->addresses = {{QStringLiteral("eth0"), unusable, 24}};
+        Registry registry(platform.platform);
+        LogCapture log("quor.discovery");
+        auto sonos = registry.read(sonosProvider);
+        QVERIFY(waitFor(startTask(sonos->discoverSpeakers())));
+        QVERIFY2(log.has(QStringLiteral("Failed to create any discovery sockets")), qPrintable(log.lines().join(u'\n')));
+        QVERIFY2(log.has(QStringLiteral("No IP addresses to scan")), qPrintable(log.lines().join(u'\n')));
+        QCOMPARE(sonos->state().speakers, QList<OutputTarget>{OutputTarget::local()});
+        QVERIFY(!sonos->state().isDiscovering);
+    }
+
+    // Found speakers keep the topology's order; one whose name cannot be read shows its address.
+    void speakersAreNamedByZoneOrElseByAddress()
+    {
+        ScopedVirtualTime time;
+        quor::Quor::resetZoneGroupStates();
+        auto speaker = startSpeaker(QStringLiteral("127.0.64.7"), QStringLiteral("RINCON_000E58NAME101400"), QStringLiteral("Kitchen"));
+        QVERIFY(speaker);
+        quor::Quor &named = quor::Quor::forAddress(QStringLiteral("127.0.64.7"));
+        // Not in the household's topology, so it has no name (and nothing listens there).
+        quor::Quor &unnamed = quor::Quor::forAddress(QStringLiteral("127.0.64.8"));
+        const auto targets = awaitTask(speakerTargets(quor::Zones{&unnamed, &named}));
+        QCOMPARE(targets.size(), 2);
+        QCOMPARE(targets[0].id, QStringLiteral("127.0.64.8"));
+        QCOMPARE(targets[0].name, QStringLiteral("127.0.64.8"));
+        QCOMPARE(targets[0].speaker, &unnamed);
+        QCOMPARE(targets[1].id, QStringLiteral("127.0.64.7"));
+        QCOMPARE(targets[1].name, QStringLiteral("Kitchen"));
+        QCOMPARE(targets[1].speaker, &named);
     }
 
     void aHolderGoneDuringTheSearchIsLeftAlone()

@@ -236,6 +236,45 @@ TestCase {
         picker.close()
     }
 
+    // The real scan finds simulated speakers on loopback; the sheet lists them by zone name,
+    // the long one cut, and the keyboard reaches the rows and closes the sheet.
+    function test_speakerSheetListsSimulatedSpeakers_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+    function test_speakerSheetListsSimulatedSpeakers(data) {
+        showTheme(data.mode)
+        const longName = "Living Room Bookshelf Speaker by the Big Window Facing the Garden and the Old Apple Tree Beyond the Fence"
+        verify(PlayerTest.useSimulatedSpeakers(["Kitchen", longName, "Porch"]))
+        open({ uuid: "jazz", name: "Radio Swiss Jazz", country: "Switzerland", codec: "MP3", bitrate: 128 })
+        mouseClick(item("deviceButton"))
+        const picker = findChild(item("volumeDeviceBar"), "speakerPicker")
+        tryCompare(picker, "position", 1)
+        tryVerify(() => findChild(picker.contentItem, "speakerRow3") !== null, 15000)
+        tryVerify(() => !findChild(picker.contentItem, "discoveringSpinner").visible)
+        compare(picker.speakers.rowCount(), 4)
+        const names = [0, 1, 2, 3].map(i => findChild(picker.contentItem, "speakerRow" + i).name)
+        compare(names, ["This device", "Kitchen", longName, "Porch"])
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(TestSupport.screenshotPath("speaker_sheet_simulated_" + data.mode))
+        const longRow = findChild(picker.contentItem, "speakerRow2")
+        // The name is cut with an ellipsis inside its row; the check mark column keeps its place.
+        verify(longRow.contentItem.children[1].truncated)
+        verify(longRow.width <= picker.width)
+
+        // Tab moves the focus into the sheet; Escape closes it and nothing is selected.
+        PlayerTest.keyClick(window, Qt.Key_Tab)
+        tryVerify(() => {
+            for (let at = window.activeFocusItem; at; at = at.parent)
+                if (at === picker.contentItem)
+                    return true
+            return false
+        }, 2000, "focus inside the sheet")
+        PlayerTest.keyClick(window, Qt.Key_Escape)
+        tryCompare(picker, "opened", false)
+        compare(PlayerTest.outputName, "This device")
+        PlayerTest.reset()
+    }
+
     function cleanupTestCase() {
         TestSupport.setThemeMode("light")
         PlayerTest.reset()

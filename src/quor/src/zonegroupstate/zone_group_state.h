@@ -28,6 +28,8 @@ public:
     // Processes one topology text received from the speaker at address.
     void processPayload(const QString &xml, const QString &address);
     void clearZoneGroups();
+    // The next poll asks the speaker again, however recent the last answer.
+    void expireCache() { m_cacheUntil = -1200; }
 
     const OrderedSet<Quor *> &allZones() const { return m_allZones; }
     const QList<ZoneGroup> &groups() const { return m_groups; }
