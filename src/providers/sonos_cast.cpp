@@ -35,6 +35,10 @@ QString sonosDvrMarker(const QString &stationKey)
     return QStringLiteral("/api/radio/hls/") + stationKey + u'/';
 }
 
+namespace {
+constexpr std::chrono::seconds sonosCushionLookLimit{10};
+} // namespace
+
 int playlistSegmentCount(const QByteArray &playlist)
 {
     int count = 0;
@@ -112,17 +116,25 @@ QCoro::Task<> AudioNotifier::waitForSonosCushion(quint64 generation)
     std::shared_ptr<HttpClient> http(&m_registry.platform().http(), [](HttpClient *) { });
     const auto deadline = Scheduler::current().elapsed() + sonosCushionLongest;
     while (self && isCurrent(generation) && speaker() && Scheduler::current().elapsed() < deadline) {
+        QString notYet;
         try {
+            // A look that hangs must not hold the cast past the longest wait.
+            const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Scheduler::current().elapsed());
             HttpRequest request{.method = "GET", .url = playlist, .headers = {}, .body = {},
-                                .timeout = sonosCushionPoll};
+                                .timeout = std::min<std::chrono::milliseconds>(remaining, sonosCushionLookLimit)};
             const HttpResponse reply = co_await http->send(std::move(request));
-            if (reply.statusCode == 200 && playlistSegmentCount(reply.body) > sonosCushionSegments)
+            const int segments = reply.statusCode == 200 ? playlistSegmentCount(reply.body) : 0;
+            if (segments > sonosCushionSegments)
                 co_return;
+            notYet = reply.statusCode == 200 ? QString::number(segments) + QStringLiteral(" segments")
+                                             : QStringLiteral("HTTP ") + QString::number(reply.statusCode);
         } catch (...) {
             // Not there yet, as far as the wait is concerned.
+            notYet = errorText(std::current_exception());
         }
         if (!self || !isCurrent(generation))
             co_return;
+        qCDebug(lcPlayback).noquote() << QStringLiteral("Waiting for the mirror's playlist: ") + notYet;
         co_await delay(sonosCushionPoll);
     }
     // Giving up is quiet: the cast starts anyway and the speaker buffers what there is.

@@ -67,6 +67,10 @@ class SonosCastEngineTest : public QObject {
             uris.append(request.argument(QStringLiteral("CurrentURI")).value_or(QString()));
         return uris;
     }
+    static int cushionLooks()
+    {
+        return int(SessionFixture::logged().filter(QStringLiteral("Waiting for the mirror's playlist: ")).size());
+    }
     QString mirrorCast(int back) const
     {
         return QStringLiteral("hls-radio://") + f->service.baseUrl() + QStringLiteral("/api/radio/hls/key-1/at?back=") + QString::number(back);
@@ -104,14 +108,12 @@ class SonosCastEngineTest : public QObject {
         QVERIFY(state().sonosDvrActive);
     }
 
-    // Lets the window poll read the playlist once.
+    // Lets the window poll read the playlist once (the stall watch reads it at the same ticks).
     void readTheWindow()
     {
         const auto reads = playlistReads().size();
         advance(AudioNotifier::sonosWindowPollInterval);
-        QTRY_COMPARE(playlistReads().size(), reads + 1);
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(playlistReads().size(), reads + 2);
     }
 
 private Q_SLOTS:
@@ -168,41 +170,49 @@ private Q_SLOTS:
 
     void theCastWaitsForACushionOfSegments_data()
     {
-        QTest::addColumn<int>("readsBeforeEnough"); // -1: never enough
+        QTest::addColumn<int>("enoughFromSec"); // -1: never enough
         QTest::addColumn<int>("playlistStatusMeanwhile");
-        QTest::addColumn<int>("expectedReads");
         QTest::addColumn<int>("castAtSec");
-        QTest::addRow("three segments, then four") << 3 << 200 << 4 << 6;
-        QTest::addRow("not there yet (404), then four") << 2 << 404 << 3 << 4;
+        QTest::addRow("enough at once") << 0 << 200 << 0;
+        QTest::addRow("three segments, then four") << 5 << 200 << 6;
+        QTest::addRow("not there yet (404), then four") << 4 << 404 << 4;
         // Looks at 0, 2 … 44 s; at 46 s the 45 s are over and the cast goes out anyway.
-        QTest::addRow("never enough: gives up after 45 s") << -1 << 200 << 23 << 46;
+        QTest::addRow("never enough: gives up after 45 s") << -1 << 200 << 46;
     }
     void theCastWaitsForACushionOfSegments()
     {
-        QFETCH(int, readsBeforeEnough);
+        QFETCH(int, enoughFromSec);
         QFETCH(int, playlistStatusMeanwhile);
-        QFETCH(int, expectedReads);
         QFETCH(int, castAtSec);
-        playlistSegments = 3;
-        playlistStatus = playlistStatusMeanwhile;
+        const auto since = [started = Scheduler::current().elapsed()] {
+            return int(std::chrono::duration_cast<std::chrono::seconds>(Scheduler::current().elapsed() - started).count());
+        };
+        // What the playlist holds at the given second.
+        const auto serve = [&](int atSec) {
+            const bool enough = enoughFromSec >= 0 && atSec >= enoughFromSec;
+            playlistSegments = enough ? 4 : 3;
+            playlistStatus = enough ? 200 : playlistStatusMeanwhile;
+        };
+        serve(0);
         signIn();
         selectSpeaker();
-        const auto started = Scheduler::current().elapsed();
         auto probe = startTask(engine->play(station(plainStation)));
-        for (int look = 1; castUris().isEmpty() && look <= 30; ++look) {
-            QTRY_COMPARE(playlistReads().size(), look);
-            QCOMPARE(state().status, PlayStatus::loading);
-            if (look == readsBeforeEnough) {
-                playlistSegments = 4;
-                playlistStatus = 200;
+        std::optional<int> castAt;
+        for (int look = 1; look <= 30; ++look) {
+            // The engine says when a look found too little; when no look comes, the cast does.
+            QTRY_VERIFY(!castUris().isEmpty() || cushionLooks() == look);
+            if (!castUris().isEmpty()) {
+                castAt = since();
+                break;
             }
+            QCOMPARE(state().status, PlayStatus::loading);
+            serve(since() + int(AudioNotifier::sonosCushionPoll.count()));
             advance(AudioNotifier::sonosCushionPoll);
-            QTRY_VERIFY(playlistReads().size() > look || !castUris().isEmpty());
         }
         QVERIFY(waitFor(probe));
-        QCOMPARE(playlistReads().size(), expectedReads);
         QCOMPARE(castUris(), QStringList{mirrorCast(0)});
-        QCOMPARE(std::chrono::duration_cast<std::chrono::seconds>(Scheduler::current().elapsed() - started).count(), castAtSec);
+        QCOMPARE(castAt, std::optional(castAtSec));
+        QCOMPARE(playlistReads().size(), std::min(castAtSec, 44) / 2 + 1);
         QCOMPARE(state().status, PlayStatus::playing);
     }
 
@@ -429,7 +439,7 @@ private Q_SLOTS:
         if (action == u"Stop") {
             const auto reads = playlistReads().size();
             advance(AudioNotifier::sonosWindowPollInterval);
-            QTRY_COMPARE(playlistReads().size(), reads + 1);
+            QTRY_COMPARE(playlistReads().size(), reads + 2);
         }
     }
 
@@ -523,6 +533,9 @@ private Q_SLOTS:
         advance(5s);
         QCoreApplication::processEvents();
         QCOMPARE(sim->requestsFor(QStringLiteral("GetPositionInfo")).size(), asked);
+        QTRY_VERIFY(player->isOpenPending());
+        player->finishOpen();
+        QTRY_COMPARE(state().status, PlayStatus::playing);
     }
 };
 
