@@ -7,6 +7,8 @@
 #include "providers/sonos_provider.h"
 #include "quor/src/core/quor.h"
 #include "quor/src/core/quor_settings.h"
+#include "screens/now_playing/dvr_timeline_model.h"
+#include "screens/now_playing/now_playing_controller.h"
 
 #include "await_task.h"
 #include "quor/sim_support.h"
@@ -285,6 +287,28 @@ private Q_SLOTS:
         QCOMPARE(state().sonosDvrBackSec, sentBack);
         QCOMPARE(state().status, PlayStatus::playing);
         QCOMPARE(sim->transport().state(), sim::SimTransport::State::Playing);
+    }
+
+    void theNowPlayingControlsMoveTheSpeakersWindow()
+    {
+        NowPlayingController screen;
+        screen.setRegistry(f->registry.get());
+        DvrTimelineModel timeline;
+        timeline.setRegistry(f->registry.get());
+        castTheMirror();
+        playlistSegments = 20; // 120 s, of which 102 s are behind the speaker's nearest place
+        readTheWindow();
+        QTRY_COMPARE(state().sonosDvrWindowSec, 120);
+        QVERIFY(screen.rewindableNow());
+        QVERIFY(timeline.seekEnabled());
+        screen.nudge(-screen.nudgeSeconds());
+        QTRY_COMPARE(castUris().last(), mirrorCast(48));
+        QTRY_COMPARE(state().sonosDvrBackSec, 48);
+        // A minute behind the nearest place on the scale: 60 + 18 behind live.
+        timeline.seekTo(540);
+        QTRY_COMPARE(castUris().last(), mirrorCast(78));
+        QTRY_COMPARE(state().sonosDvrBackSec, 78);
+        QVERIFY(player->calls.isEmpty());
     }
 
     void aFailedDvrSeekChangesNothing()
