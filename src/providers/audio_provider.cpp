@@ -7,7 +7,9 @@
 #include "platform/platform.h"
 #include "playback_notices.h"
 #include "proxy_api_provider.h"
+#include "quor/src/core/quor.h"
 #include "radio_providers.h"
+#include "sonos_cast.h"
 
 #include <QPointer>
 
@@ -33,11 +35,6 @@ QString playStatusName(PlayStatus status)
         return QStringLiteral("paused");
     }
     return QString();
-}
-
-StateError speakerOutputUnavailable()
-{
-    return StateError(QStringLiteral("Playback on a speaker is not available yet"));
 }
 
 // The directory counts plays; a lost count is not worth a notice or a crash report.
@@ -77,6 +74,11 @@ AudioNotifier::AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> pl
     listen(this, [](const PlayerState &s) { return s.status; }, [](PlayStatus, PlayStatus status) {
         qCInfo(lcPlayback).noquote() << QStringLiteral("Playback status: ") + playStatusName(status);
     }, this);
+    // A change of output moves what plays to the new one (the first value is no change).
+    if (m_output) {
+        listen(m_output.get(), [](const SonosState &s) { return s.activeTarget; },
+               [this](const OutputTarget &previous, const OutputTarget &) { onTargetChanged(previous); }, this);
+    }
     listen(this, [](const PlayerState &s) { return s.streamTitle; }, [](const auto &, const std::optional<QString> &title) {
         if (title)
             qCInfo(lcPlayback).noquote() << QStringLiteral("Stream title: ") + *title;
@@ -118,8 +120,14 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, quint64 generation)
             co_return;
         const bool toSpeaker = outputIsSpeaker();
         publish(state().copyWith({.liveSeekable = isHlsUrl(address.toString()) && !toSpeaker}));
-        if (toSpeaker)
-            throw speakerOutputUnavailable();
+        if (toSpeaker) {
+            const bool cast = co_await castLiveToSpeaker(address, generation);
+            if (!self || !isCurrent(generation) || !cast)
+                co_return;
+            startMirrorTitles(station.playUrl(), generation);
+            registerClick(station.stationuuid);
+            co_return;
+        }
         co_await playLocally(address, generation);
         if (!self || !isCurrent(generation))
             co_return;
@@ -172,8 +180,10 @@ QCoro::Task<> AudioNotifier::pause()
 {
     if (m_disposed)
         co_return;
-    if (outputIsSpeaker())
-        throw speakerOutputUnavailable();
+    if (quor::Quor *target = speaker()) {
+        co_await pauseSpeaker(target);
+        co_return;
+    }
     m_player->pause();
     // Only live radio goes stale while paused; see resume().
     m_localPauseTime = state().isLiveRadio() ? std::optional(Scheduler::current().elapsed()) : std::nullopt;
@@ -187,8 +197,10 @@ QCoro::Task<> AudioNotifier::resume()
 {
     if (m_disposed)
         co_return;
-    if (outputIsSpeaker())
-        throw speakerOutputUnavailable();
+    if (quor::Quor *target = speaker()) {
+        co_await resumeSpeaker(target);
+        co_return;
+    }
     const auto pausedAt = std::exchange(m_localPauseTime, std::nullopt);
     const bool stale = pausedAt && Scheduler::current().elapsed() - *pausedAt >= staleLivePause;
     if (state().isLiveRadio() && (stale || hasNothingOpen())) {
@@ -204,7 +216,14 @@ QCoro::Task<> AudioNotifier::stop()
 {
     if (m_disposed)
         co_return;
+    if (quor::Quor *target = speaker()) {
+        // Reset only once the speaker has stopped: a failure leaves everything as it was.
+        co_await stopSpeaker(target);
+        co_return;
+    }
     ++m_generation;
+    m_transportMarker.reset();
+    stopSonosPolling();
     resetLiveBookkeeping();
     resetTransportBookkeeping();
     m_recoveryAttempts = 0;
@@ -213,7 +232,6 @@ QCoro::Task<> AudioNotifier::stop()
     PlayerState next;
     next.volume = state().volume;
     publish(std::move(next));
-    // Nothing plays on a speaker yet, so the local player is the one to stop.
     m_player->stop();
 }
 
@@ -221,9 +239,10 @@ void AudioNotifier::seek(std::chrono::milliseconds position)
 {
     if (m_disposed || !state().liveDvrAvailable())
         return;
-    // A speaker's live window has operations of its own.
-    if (outputIsSpeaker())
+    if (quor::Quor *target = speaker()) {
+        seekSpeaker(target, position);
         return;
+    }
     if (mirrorWindowActive()) {
         seekInLiveWindow(position);
         return;
@@ -231,14 +250,25 @@ void AudioNotifier::seek(std::chrono::milliseconds position)
     m_player->seek(position);
 }
 
-void AudioNotifier::setVolume(double volume)
+QCoro::Task<> AudioNotifier::setVolume(double volume)
 {
     if (m_disposed)
-        return;
+        co_return;
     const double clamped = std::clamp(volume, 0.0, 1.0);
-    if (!outputIsSpeaker())
-        m_player->setVolume(clamped);
+    if (quor::Quor *target = speaker()) {
+        co_await setSpeakerVolume(target, clamped);
+        co_return;
+    }
+    m_player->setVolume(clamped);
     publish(state().copyWith({.volume = clamped}));
+}
+
+QCoro::Task<> AudioNotifier::setSpeakerVolume(quor::Quor *target, double volume)
+{
+    QPointer<AudioNotifier> self(this);
+    co_await target->setVolume(speakerVolume(volume));
+    if (self && !m_disposed)
+        publish(state().copyWith({.volume = volume}));
 }
 
 void AudioNotifier::clearErrorNotice()
@@ -253,6 +283,7 @@ void AudioNotifier::dispose()
         return;
     m_disposed = true;
     ++m_generation;
+    stopSonosPolling();
     resetLiveBookkeeping();
     resetTransportBookkeeping();
     if (m_player) {

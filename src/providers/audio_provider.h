@@ -25,7 +25,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
 
 namespace halcyra {
 
-// The playback engine: plays one thing at a time on this computer (or, later, on a speaker)
+// The playback engine: plays one thing at a time on this computer or on the chosen speaker,
 // and publishes what it does as a PlayerState. Operations are not serialised: a newer play
 // or stop supersedes a running one, which then ends without touching the state.
 class AudioNotifier : public Notifier<PlayerState> {
@@ -43,6 +43,15 @@ public:
     // The station's own stream, read for its titles while the mirror plays, is read again
     // this long after it ended.
     static constexpr std::chrono::seconds mirrorTitleRetry{15};
+    // A speaker given the mirror's live edge buffers this far behind it; nearer is not offered.
+    static constexpr int sonosMinimumBehindSec = 18;
+    // Before the first cast the mirror must hold more than this many segments, looked at this
+    // often, waited for at most this long.
+    static constexpr int sonosCushionSegments = 3;
+    static constexpr std::chrono::seconds sonosCushionPoll{2};
+    static constexpr std::chrono::seconds sonosCushionLongest{45};
+    static constexpr std::chrono::seconds sonosWindowPollInterval{8};
+    static constexpr std::chrono::seconds sonosPositionPollInterval{1};
 
     AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> player, std::shared_ptr<SonosNotifier> output);
     ~AudioNotifier() override;
@@ -56,7 +65,8 @@ public:
     QCoro::Task<> resume();
     QCoro::Task<> stop();
     void seek(std::chrono::milliseconds position);
-    void setVolume(double volume);
+    // On a speaker the volume is published once the speaker has taken it.
+    QCoro::Task<> setVolume(double volume);
 
     // Skipping moves within the list the current station was played from, wrapping round.
     bool canSkip() const;
@@ -65,7 +75,13 @@ public:
     // Moves within the live window by deltaSeconds (positive: towards live); nothing
     // happens while there is no window to move in.
     QCoro::Task<> dvrNudge(int deltaSeconds);
+    // Recasts the mirror to the speaker this many seconds behind live, kept within the window;
+    // a failure is only logged.
+    QCoro::Task<> sonosDvrSeek(int backSec);
     void clearErrorNotice();
+    // The position of what the speaker plays, read every second (on-demand items).
+    void startSonosPolling();
+    void stopSonosPolling();
     // Ends the engine: timers stop, the player is released, later events are ignored.
     void dispose();
 
@@ -86,6 +102,28 @@ private:
     bool hasNothingOpen() const;
 
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
+
+    // Casting to a speaker (sonos_cast.cpp, sonos_dvr.cpp, sonos_polling.cpp,
+    // sonos_target_change.cpp). The speaker is read afresh at every step.
+    quor::Quor *speaker() const;
+    // The speaker branch of play; false when a newer play or a change of output took over.
+    QCoro::Task<bool> castLiveToSpeaker(QUrl address, quint64 generation);
+    QCoro::Task<> sonosCastAt(int backSec);
+    QCoro::Task<> waitForSonosCushion(quint64 generation);
+    QCoro::Task<bool> sonosTransportHijacked();
+    QCoro::Task<> pauseSpeaker(quor::Quor *target);
+    QCoro::Task<> resumeSpeaker(quor::Quor *target);
+    QCoro::Task<> stopSpeaker(quor::Quor *target);
+    void seekSpeaker(quor::Quor *target, std::chrono::milliseconds position);
+    QCoro::Task<> setSpeakerVolume(quor::Quor *target, double volume);
+    void startSonosWindowPoll();
+    void stopSonosWindowPoll();
+    void onSonosWindowTick();
+    QCoro::Task<> readSonosWindow(QUrl playlist, quint64 generation);
+    void onSonosPositionTick();
+    QCoro::Task<> readSonosPosition(quor::Quor *target);
+    void onTargetChanged(const OutputTarget &previous);
+    bool stationTitlesWanted() const;
 
     // Live recovery: a live stream that ends by itself is started again after a back-off.
     void recoverLiveRadio();
@@ -144,6 +182,13 @@ private:
     std::unique_ptr<IcyMetadataReader> m_titleReader;
     std::shared_ptr<IcyTitleChannel> m_titleChannel;
     TimerHandle m_titleRetry;
+    // What the speaker was last given, without its scheme (or the mirror's path): the
+    // speaker's own track address contains it while nobody else has taken the speaker.
+    std::optional<QString> m_transportMarker;
+    TimerHandle m_sonosWindowPoll;
+    bool m_sonosWindowReading = false;
+    TimerHandle m_sonosPositionPoll;
+    bool m_sonosPositionReading = false;
 };
 
 extern const Provider<AudioNotifier> audioPlayerProvider;

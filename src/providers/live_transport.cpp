@@ -126,6 +126,8 @@ void AudioNotifier::stopHlsKeepalive()
     m_hlsKeepalive.stop();
     m_hlsPlaylistUrl.reset();
     m_liveWindow.reset();
+    // The speaker's window is the mirror's: it ends with it.
+    stopSonosWindowPoll();
     stopMirrorTitles();
     stopHlsStallWatch();
 }

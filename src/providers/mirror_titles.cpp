@@ -1,5 +1,6 @@
-// Track titles while a station plays through the service's mirror: the mirror's segments
-// carry no ICY titles, so the engine reads them from the station's own stream meanwhile.
+// Track titles while a station plays through the service's mirror or on a speaker: the
+// mirror's segments carry no ICY titles and a speaker tells none, so the engine reads them
+// from the station's own stream meanwhile.
 #include "audio_provider.h"
 
 #include "platform/platform.h"
@@ -15,15 +16,17 @@ void AudioNotifier::startMirrorTitles(const QString &stationAddress, quint64 gen
     }
     m_titleChannel = m_titleReader->titleStream(QUrl(stationAddress, QUrl::StrictMode));
     connect(m_titleChannel.get(), &IcyTitleChannel::titleReceived, this, [this, generation](const QString &title) {
-        if (isCurrent(generation))
-            onStreamTitle(title);
+        // Not the local player's event: it counts on a speaker too. An empty title (between
+        // tracks) keeps the one shown.
+        if (isCurrent(generation) && !m_disposed && !title.trimmed().isEmpty() && state().isLiveRadio())
+            publish(state().copyWith({.streamTitle = title}));
     });
     connect(m_titleChannel.get(), &IcyTitleChannel::closed, this, [this, stationAddress, generation] {
-        // The station's connection ended while its mirror still plays: read again a little later.
-        if (!isCurrent(generation) || !m_hlsPlaylistUrl || m_disposed)
+        // The station's connection ended while its mirror or the speaker still plays: read again a little later.
+        if (!isCurrent(generation) || !stationTitlesWanted() || m_disposed)
             return;
         m_titleRetry = Scheduler::current().singleShot(mirrorTitleRetry, [this, stationAddress, generation] {
-            if (isCurrent(generation) && m_hlsPlaylistUrl && !m_disposed)
+            if (isCurrent(generation) && stationTitlesWanted() && !m_disposed)
                 startMirrorTitles(stationAddress, generation);
         });
     });

@@ -19,6 +19,10 @@ target_sources(App PRIVATE
   providers/playback_notices.cpp providers/playback_notices.h
   providers/player_state.cpp providers/player_state.h
   providers/radio_providers.cpp providers/radio_providers.h
+  providers/sonos_cast.cpp providers/sonos_cast.h
+  providers/sonos_dvr.cpp
+  providers/sonos_polling.cpp
   providers/sonos_provider.cpp providers/sonos_provider.h
+  providers/sonos_target_change.cpp
   providers/station_skip.cpp
 )

@@ -44,8 +44,14 @@ QCoro::Task<> AudioNotifier::skipBy(int step)
 
 QCoro::Task<> AudioNotifier::dvrNudge(int deltaSeconds)
 {
-    // A speaker's live window is moved by the speaker's own operations.
-    if (m_disposed || outputIsSpeaker() || !state().liveDvrAvailable())
+    if (m_disposed)
+        co_return;
+    // On a speaker the distance behind live is what moves (towards live: less behind).
+    if (state().sonosDvrActive) {
+        co_await sonosDvrSeek(state().sonosDvrBackSec - deltaSeconds);
+        co_return;
+    }
+    if (outputIsSpeaker() || !state().liveDvrAvailable())
         co_return;
     const std::chrono::milliseconds position = state().position.value_or(std::chrono::milliseconds{0});
     const std::chrono::milliseconds target = std::clamp(position + std::chrono::seconds(deltaSeconds),

@@ -1,6 +1,7 @@
 #include "dvr_timeline_model.h"
 
 #include "core/registry.h"
+#include "core/start_detached.h"
 #include "providers/audio_provider.h"
 
 namespace halcyra {
@@ -37,8 +38,9 @@ void DvrTimelineModel::seekTo(double t)
     if (!m_sources.isValid() || !m_model || !m_view.seekEnabled)
         return;
     const DvrSeek seek = dvrSeekFor(m_sources.engine->state(), dvrBehindForTap(t, m_model->windowSec));
-    // A speaker's window is moved by the casting engine, which is not here yet.
-    if (seek.localPositionMs)
+    if (seek.speakerBehindSec)
+        startDetached(m_sources.engine->sonosDvrSeek(*seek.speakerBehindSec), QStringLiteral("Live window move failed: "), lcPlayback());
+    else if (seek.localPositionMs)
         m_sources.engine->seek(std::chrono::milliseconds(*seek.localPositionMs));
 }
 

@@ -54,13 +54,14 @@ void PlayerController::stop()
 void PlayerController::setVolume(double volume)
 {
     if (m_sources.isValid())
-        m_sources.engine->setVolume(volume);
+        startDetached(m_sources.engine->setVolume(volume), QStringLiteral("Volume change failed: "), lcPlayback());
 }
 
 void PlayerController::toggleMute()
 {
     if (m_sources.isValid())
-        m_sources.engine->setVolume(muteToggledVolume(m_sources.engine->state().volume));
+        startDetached(m_sources.engine->setVolume(muteToggledVolume(m_sources.engine->state().volume)),
+                      QStringLiteral("Volume change failed: "), lcPlayback());
 }
 
 int PlayerController::handleWindowKey(int key, int modifiers, bool fullScreenShown)
