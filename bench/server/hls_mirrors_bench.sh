@@ -54,6 +54,7 @@ idp="http://127.0.0.1:$(cat "$work/idp.txt")"
 
 "$server" --listen 127.0.0.1:0 --database "sqlite:$work/db.sqlite" --data-dir "$work/data" --idp "$idp" \
   --allow-loopback-fetch --max-mirrors "$mirrors" --hls-segment-seconds "$segment_seconds" \
+  --hls-idle-seconds 3600 \
   > "$work/out.txt" 2> "$work/server.log" &
 pid=$!
 for _ in $(seq 100); do
@@ -93,30 +94,39 @@ while [ "$n" -lt "$mirrors" ]; do
 done
 running="$(( $(cat "$work"/start.[0-9]* 2>/dev/null | grep -c ' 200$' || true) + 5 ))"
 
-# Keep them alive while measuring (the idle time-out is 3 minutes; one round is enough).
+# No mirror expires while measuring: on a loaded machine the starts alone can take longer than
+# the default idle time-out of 3 minutes.
 children() { pgrep -P "$pid" -x ffmpeg || true; }
-ticks_of() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
-total_ticks() {
-  local sum; sum="$(ticks_of "$pid")"
-  for c in $(children); do sum=$((sum + $(ticks_of "$c"))); done
-  echo "$sum"
-}
-rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+ticks_of() { local t; t="$(awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null)"; echo "${t:-0}"; }
+rss_kib() { local r; r="$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null)"; echo "${r:-0}"; }
+# Proportional set size: shared libraries counted once across the processes that map them.
+pss_kib() { local r; r="$(awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup" 2>/dev/null)"; echo "${r:-0}"; }
+now() { date +%s.%N; }
 hz="$(getconf CLK_TCK)"
 sleep 3
-server_start="$(ticks_of "$pid")"
-all_start="$(total_ticks)"
-peak_server=0
-peak_children=0
-for _ in $(seq "$run_seconds"); do
-  sleep 1
-  s="$(rss_kib "$pid")"; [ "$s" -gt "$peak_server" ] && peak_server="$s"
-  c=0; for p in $(children); do c=$((c + $(rss_kib "$p"))); done
-  [ "$c" -gt "$peak_children" ] && peak_children="$c"
+# CPU per process over the wall time actually passed (on a loaded machine, more than asked);
+# an ffmpeg started meanwhile (a restart) counts from zero.
+declare -A begin_ticks
+for p in "$pid" $(children); do begin_ticks[$p]="$(ticks_of "$p")"; done
+began="$(now)"
+sleep "$run_seconds"
+server_ticks=$(( $(ticks_of "$pid") - ${begin_ticks[$pid]} ))
+all_ticks="$server_ticks"
+for p in $(children); do all_ticks=$(( all_ticks + $(ticks_of "$p") - ${begin_ticks[$p]:-0} )); done
+elapsed="$(awk -v a="$began" -v b="$(now)" 'BEGIN { print b - a }')"
+# Memory once, after the CPU: reading 50 processes' maps each second loads the machine measured.
+server_rss="$(rss_kib "$pid")"
+children_rss=0
+children_pss=0
+for p in $(children); do
+  children_rss=$((children_rss + $(rss_kib "$p")))
+  children_pss=$((children_pss + $(pss_kib "$p")))
 done
-server_cpu="$(awk -v t=$(( $(ticks_of "$pid") - server_start )) -v hz="$hz" -v s="$run_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')"
-all_cpu="$(awk -v t=$(( $(total_ticks) - all_start )) -v hz="$hz" -v s="$run_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')"
+percent() { awk -v t="$1" -v hz="$hz" -v s="$elapsed" 'BEGIN { printf "%.1f", 100 * t / hz / s }'; }
+server_cpu="$(percent "$server_ticks")"
+all_cpu="$(percent "$all_ticks")"
 echo "hls_mirrors_bench: first_segment_seconds(${segment_seconds}s segments): ${first_times[*]} running_mirror=$again"
-echo "hls_mirrors_bench: mirrors=$running/$mirrors ffmpeg=$(children | wc -l) seconds=$run_seconds" \
+echo "hls_mirrors_bench: mirrors=$running/$mirrors ffmpeg=$(children | wc -l) seconds=$elapsed" \
   "server_cpu_percent=$server_cpu total_cpu_percent_of_one_core=$all_cpu" \
-  "server_peak_rss_mib=$((peak_server / 1024)) ffmpeg_peak_rss_mib_total=$((peak_children / 1024))"
+  "server_rss_mib=$((server_rss / 1024)) ffmpeg_rss_mib_total=$((children_rss / 1024))" \
+  "ffmpeg_pss_mib_total=$((children_pss / 1024))"

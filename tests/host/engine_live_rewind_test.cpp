@@ -7,12 +7,9 @@
 #include "providers/audio_provider.h"
 
 #include "await_task.h"
+#include "hls_tone.h"
 #include "session_fixture.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace halcyra;
@@ -27,7 +24,7 @@ constexpr int windowSegments = 15;   // two seconds each: a 30 s window
 class EngineLiveRewindTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    HlsTone tone;
     QByteArray playlist;
     double windowSec = 0;
 
@@ -36,30 +33,10 @@ class EngineLiveRewindTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QProcess ffmpeg;
-        ffmpeg.setWorkingDirectory(dir.path());
-        ffmpeg.start(QStringLiteral("ffmpeg"), {u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs,
-                                                u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=frequency=330:duration=31"_qs,
-                                                u"-c:a"_qs, u"aac"_qs, u"-b:a"_qs, u"64k"_qs, u"-f"_qs, u"hls"_qs,
-                                                u"-hls_time"_qs, u"2"_qs, u"-hls_list_size"_qs, u"0"_qs,
-                                                u"-hls_segment_filename"_qs, u"seg%03d.ts"_qs, u"full.m3u8"_qs});
-        QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
-        QFile full(dir.filePath(QStringLiteral("full.m3u8")));
-        QVERIFY(full.open(QIODevice::ReadOnly));
-        // The same segments as a live playlist (no end tag) of the first windowSegments.
-        playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n";
-        int count = 0;
-        QByteArray extinf;
-        for (const QByteArray &line : full.readAll().split('\n')) {
-            if (line.startsWith("#EXTINF:")) {
-                extinf = line;
-            } else if (line.startsWith("seg") && count < windowSegments) {
-                playlist += extinf + "\n" + line + "\n";
-                windowSec += extinf.mid(8).split(',').first().toDouble();
-                ++count;
-            }
-        }
-        QCOMPARE(count, windowSegments);
+        QVERIFY2(tone.make(31, 330), qPrintable(tone.error()));
+        QVERIFY(tone.segmentCount() >= windowSegments);
+        playlist = tone.livePlaylist(windowSegments);
+        windowSec = tone.secondsOf(windowSegments);
     }
 
     void rewindMovesThePlaceBackAndForth()
@@ -75,10 +52,10 @@ private Q_SLOTS:
             return ScriptedReply{.status = 200, .headers = {{"Content-Type", "application/vnd.apple.mpegurl"}}, .body = playlist};
         });
         f.service.route("GET", QStringLiteral("/hls/k/seg*"), [&](const RecordedRequest &request) {
-            QFile file(dir.filePath(QFileInfo(request.path).fileName()));
-            if (!file.open(QIODevice::ReadOnly))
+            const QByteArray segment = tone.segmentFile(request.path);
+            if (segment.isEmpty())
                 return ScriptedReply::text("missing", 404);
-            return ScriptedReply{.status = 200, .headers = {{"Content-Type", "video/mp2t"}}, .body = file.readAll()};
+            return ScriptedReply{.status = 200, .headers = {{"Content-Type", "video/mp2t"}}, .body = segment};
         });
         f.service.route("GET", QStringLiteral("/station.mp3"), ScriptedReply::text("no titles here", 404));
         f.fake.platform.setAudioPlayerFactory([] {

@@ -33,28 +33,46 @@ struct HostLookup {
     QHostInfo await_resume() const { return info; }
 };
 
-// co_await of a reply's end; past `timeoutMs` the reply is aborted, which ends it too.
+// co_await of a reply's end; past `timeoutMs` the reply is aborted, which ends it too. An abort
+// of the work ends the wait at once, within the abort() call.
 struct ReplyFinished {
-    ReplyFinished(QNetworkReply *finishing, int limitMs)
+    ReplyFinished(QNetworkReply *finishing, int limitMs, AbortPtr abortHandle)
         : reply(finishing)
         , timeoutMs(limitMs)
+        , abort(std::move(abortHandle))
     {
     }
+    struct State {
+        QTimer timer;
+        bool resumed = false; // by whichever came first: the reply's end or the abort
+    };
     QNetworkReply *reply;
     int timeoutMs;
-    std::shared_ptr<QTimer> timer = std::make_shared<QTimer>(); // shared: GCC 12 copies awaiters
+    AbortPtr abort;
+    std::shared_ptr<State> state = std::make_shared<State>(); // shared: GCC 12 copies awaiters
     bool await_ready() const { return reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> waiting)
     {
-        timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, reply, [r = reply] { r->abort(); });
+        state->timer.setSingleShot(true);
+        QObject::connect(&state->timer, &QTimer::timeout, reply, [r = reply] { r->abort(); });
         // Queued: the coroutine goes on after the reply has finished emitting.
-        QObject::connect(reply, &QNetworkReply::finished, reply, [r = reply, t = timer, waiting] {
-            t->stop();
+        QObject::connect(reply, &QNetworkReply::finished, reply, [r = reply, s = state, waiting] {
             QObject::disconnect(r, &QNetworkReply::finished, r, nullptr);
+            if (std::exchange(s->resumed, true))
+                return;
+            s->timer.stop();
             waiting.resume();
         }, Qt::QueuedConnection);
-        timer->start(timeoutMs);
+        if (abort) {
+            QObject::connect(abort.get(), &AbortHandle::aborted, reply, [r = reply, s = state, waiting] {
+                if (std::exchange(s->resumed, true))
+                    return;
+                s->timer.stop();
+                r->abort();
+                waiting.resume();
+            });
+        }
+        state->timer.start(timeoutMs);
     }
     void await_resume() const {}
 };
@@ -123,19 +141,24 @@ QCoro::Task<GuardedFetcher::CheckedHost> GuardedFetcher::resolveChecked(QUrl url
     co_return answer;
 }
 
-QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits limits, bool allowTruncated)
+QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits limits, bool allowTruncated,
+                                             AbortPtr abort)
 {
     const QDeadlineTimer deadline(limits.timeoutMs);
     QUrl url = request.url;
     for (int hop = 0; hop <= limits.maxRedirects; ++hop) {
         QCoro::Task<QString> checking = check(url); // named: GCC 12 and owning temporaries
         const QString refusal = co_await checking;
+        if (abort && abort->isAborted())
+            co_return FetchResult{.outcome = FetchResult::Outcome::failed, .finalUrl = url,
+                                  .error = QStringLiteral("the service is stopping")};
         if (!refusal.isEmpty())
             co_return FetchResult{.outcome = FetchResult::Outcome::refused, .finalUrl = url, .error = refusal};
         if (deadline.hasExpired())
             break;
         QCoro::Task<FetchResult> fetching = getOnce(url, request, limits.maxBytes,
-                                                    static_cast<int>(qMax<qint64>(1, deadline.remainingTime())), allowTruncated);
+                                                    static_cast<int>(qMax<qint64>(1, deadline.remainingTime())),
+                                                    allowTruncated, abort);
         FetchResult result = co_await fetching;
         if (result.outcome != FetchResult::Outcome::ok || !isRedirect(result.status))
             co_return result;
@@ -150,7 +173,7 @@ QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits l
 }
 
 QCoro::Task<FetchResult> GuardedFetcher::getOnce(QUrl url, const FetchRequest &request, qint64 maxBytes, int timeoutMs,
-                                                 bool allowTruncated)
+                                                 bool allowTruncated, AbortPtr abort)
 {
     QNetworkRequest networkRequest(url);
     networkRequest.setRawHeader("Accept", request.accept);
@@ -178,10 +201,14 @@ QCoro::Task<FetchResult> GuardedFetcher::getOnce(QUrl url, const FetchRequest &r
             raw->abort();
         }
     });
-    ReplyFinished finished(raw, timeoutMs + 1000);
+    ReplyFinished finished(raw, timeoutMs + 1000, abort);
     co_await finished;
     FetchResult result;
     result.finalUrl = url;
+    if (abort && abort->isAborted()) {
+        result.error = QStringLiteral("the service is stopping");
+        co_return result;
+    }
     result.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.headers = raw->rawHeaderPairs();
     result.contentType = raw->rawHeader("Content-Type");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/abort_handle.h"
 #include "net/address_policy.h"
 
 #include <qcorotask.h>
@@ -50,7 +51,9 @@ public:
     explicit GuardedFetcher(AddressPolicy policy, QObject *parent = nullptr);
 
     // `allowTruncated`: reaching maxBytes ends the body there instead of failing (pages, streams).
-    QCoro::Task<FetchResult> get(FetchRequest request, FetchLimits limits, bool allowTruncated = false);
+    // `abort`: when it is aborted, the fetch fails at once (within the abort() call).
+    QCoro::Task<FetchResult> get(FetchRequest request, FetchLimits limits, bool allowTruncated = false,
+                                 AbortPtr abort = {});
     // Gives an error text when the address is not one to fetch, else empty.
     QCoro::Task<QString> check(QUrl url);
     // The host's addresses once every one of them passed the policy; else `refusal` says why.
@@ -63,7 +66,7 @@ public:
 
 private:
     QCoro::Task<FetchResult> getOnce(QUrl url, const FetchRequest &request, qint64 maxBytes, int timeoutMs,
-                                     bool allowTruncated);
+                                     bool allowTruncated, AbortPtr abort);
 
     AddressPolicy m_policy;
     QNetworkAccessManager m_network;

@@ -2,10 +2,11 @@
 
 #include "discovery/playlist.h"
 
-#include <qcoroabstractsocket.h>
-
 #include <QDeadlineTimer>
 #include <QSslSocket>
+#include <QTimer>
+
+#include <coroutine>
 
 namespace halcyra::server {
 
@@ -83,6 +84,72 @@ int remainingMs(const QDeadlineTimer &deadline)
     return static_cast<int>(qBound<qint64>(1, deadline.remainingTime(), 24LL * 3600 * 1000));
 }
 
+bool isAborted(const AbortPtr &abort)
+{
+    return abort && abort->isAborted();
+}
+
+// co_await until the socket is connected (or, `forRead`, has bytes to read), fails or closes,
+// the time is up or the open is aborted; true when it is connected (has bytes). Resumed from
+// the signal that ends the wait, so that an abort ends it within the abort() call.
+class SocketWait {
+public:
+    SocketWait(QTcpSocket &socket, bool forRead, int timeoutMs, AbortPtr abort)
+        : m_socket(&socket)
+        , m_forRead(forRead)
+        , m_timeoutMs(timeoutMs)
+        , m_abort(std::move(abort))
+    {
+    }
+    bool await_ready() const { return isAborted(m_abort) || reached(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        const std::shared_ptr<State> state = m_state; // shared: GCC 12 copies awaiters
+        auto wake = [state, waiting] {
+            if (std::exchange(state->woken, true))
+                return;
+            state->timer->stop();
+            for (const QMetaObject::Connection &connection : std::as_const(state->connections))
+                QObject::disconnect(connection);
+            waiting.resume();
+        };
+        QTimer *context = state->timer.get();
+        if (m_forRead)
+            state->connections << QObject::connect(m_socket, &QIODevice::readyRead, context, wake);
+        else
+            state->connections << QObject::connect(m_socket, &QAbstractSocket::connected, context, wake);
+        state->connections << QObject::connect(m_socket, &QAbstractSocket::disconnected, context, wake)
+                           << QObject::connect(m_socket, &QAbstractSocket::errorOccurred, context, wake)
+                           << QObject::connect(context, &QTimer::timeout, context, wake);
+        if (m_abort)
+            state->connections << QObject::connect(m_abort.get(), &AbortHandle::aborted, context, wake);
+        context->setSingleShot(true);
+        context->start(m_timeoutMs);
+    }
+    bool await_resume() const { return !isAborted(m_abort) && reached(); }
+
+private:
+    struct TimerDeleter {
+        void operator()(QTimer *timer) const { timer->deleteLater(); } // it may be emitting
+    };
+    struct State {
+        std::unique_ptr<QTimer, TimerDeleter> timer{new QTimer};
+        QList<QMetaObject::Connection> connections;
+        bool woken = false;
+    };
+
+    bool reached() const
+    {
+        return m_forRead ? m_socket->bytesAvailable() > 0 : m_socket->state() == QAbstractSocket::ConnectedState;
+    }
+
+    QTcpSocket *m_socket;
+    bool m_forRead;
+    int m_timeoutMs;
+    AbortPtr m_abort;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 } // namespace
 
 void SocketCloser::operator()(QTcpSocket *socket) const
@@ -102,13 +169,16 @@ QByteArray StationHead::header(const QByteArray &name) const
 }
 
 QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, QUrl url, bool icyMetadata,
-                                                       int timeoutMs)
+                                                       int timeoutMs, AbortPtr abort)
 {
     const QDeadlineTimer deadline(timeoutMs);
     const QString unreachable = QStringLiteral("station_unreachable");
+    const auto aborted = [] { return failed(503, QStringLiteral("aborted"), QStringLiteral("The service is stopping")); };
     for (int hop = 0; hop <= maxHops; ++hop) {
         QCoro::Task<GuardedFetcher::CheckedHost> resolving = fetcher.resolveChecked(url); // named: see HlsMirror::run
         const GuardedFetcher::CheckedHost host = co_await resolving;
+        if (isAborted(abort))
+            co_return aborted();
         if (!host.refusal.isEmpty())
             co_return failed(403, QStringLiteral("address_refused"), QStringLiteral("Refused: ") + host.refusal);
         const bool secure = url.scheme().toLower() == u"https";
@@ -126,8 +196,10 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
             socket->connectToHost(host.addresses.first(), static_cast<quint16>(url.port(80)));
         }
         socket->setReadBufferSize(readBufferBytes);
-        QCoro::Task<bool> connecting = qCoro(*socket).waitForConnected(remainingMs(deadline));
+        SocketWait connecting(*socket, false, remainingMs(deadline), abort); // named: GCC 12 and temporaries
         const bool connected = co_await connecting;
+        if (isAborted(abort))
+            co_return aborted();
         const QHostAddress peer = socket->peerAddress(); // a named local: GCC 12 and temporaries in coroutines
         if (!connected || !fetcher.policy().allows(peer))
             co_return failed(502, unreachable, QStringLiteral("Cannot connect to the station"));
@@ -142,8 +214,10 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
         qsizetype headEnd = -1;
         while (headEnd < 0) {
             if (socket->bytesAvailable() == 0) {
-                QCoro::Task<bool> reading = qCoro(*socket).waitForReadyRead(remainingMs(deadline));
+                SocketWait reading(*socket, true, remainingMs(deadline), abort);
                 const bool more = co_await reading;
+                if (isAborted(abort))
+                    co_return aborted();
                 if (!more && socket->bytesAvailable() == 0)
                     co_return failed(502, unreachable,
                                      deadline.hasExpired() ? QStringLiteral("The station did not answer in time")
@@ -187,8 +261,10 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
             const QByteArray part = document->read(maxPlaylistBytes + 1 - text.size());
             text += part;
             if (part.isEmpty() && !document->atEnd()) {
-                QCoro::Task<bool> reading = qCoro(*document->m_socket).waitForReadyRead(remainingMs(deadline));
+                SocketWait reading(*document->m_socket, true, remainingMs(deadline), abort);
                 co_await reading;
+                if (isAborted(abort))
+                    co_return aborted();
             }
         }
         if (!document->atEnd())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/abort_handle.h"
 #include "net/guarded_fetch.h"
 
 #include <qcorotask.h>
@@ -55,7 +56,10 @@ public:
     };
 
     // `icyMetadata`: ask for in-stream titles ("Icy-MetaData: 1"); otherwise the body is plain audio.
-    static QCoro::Task<Opened> open(GuardedFetcher &fetcher, QUrl url, bool icyMetadata, int timeoutMs);
+    // `abort`: when it is aborted, the open ends at once (within the abort() call) with the
+    // error "aborted", whatever it was waiting for.
+    static QCoro::Task<Opened> open(GuardedFetcher &fetcher, QUrl url, bool icyMetadata, int timeoutMs,
+                                    AbortPtr abort = {});
 
     const StationHead &head() const { return m_head; }
     // Up to `maxBytes` of the body (de-chunked; ICY metadata removed when it was not asked for

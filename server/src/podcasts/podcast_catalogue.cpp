@@ -51,6 +51,11 @@ PodcastCatalogue::PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, QObjec
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refreshAll(); });
 }
 
+PodcastCatalogue::~PodcastCatalogue()
+{
+    m_refreshAbort->abort();
+}
+
 QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString source)
 {
     const QString url = normalisedFeedUrl(feedUrl);
@@ -65,14 +70,16 @@ QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString sourc
     co_return co_await fetching;
 }
 
-QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show)
+QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show, AbortPtr abort)
 {
     FetchRequest request{.url = QUrl(show.feedUrl, QUrl::StrictMode),
                          .ifNoneMatch = show.etag.toLatin1(),
                          .ifModifiedSince = show.lastModified.toLatin1(),
                          .accept = "application/rss+xml, application/atom+xml, application/xml;q=0.9, text/xml;q=0.9, */*;q=0.5"};
-    const FetchResult fetched
-        = co_await m_fetcher.get(request, FetchLimits{.maxBytes = maxFeedBytes, .timeoutMs = feedTimeoutMs});
+    // Named: GCC 12 may destroy an owning temporary made inside co_await twice.
+    QCoro::Task<FetchResult> fetching
+        = m_fetcher.get(request, FetchLimits{.maxBytes = maxFeedBytes, .timeoutMs = feedTimeoutMs}, false, abort);
+    const FetchResult fetched = co_await fetching;
     if (fetched.outcome == FetchResult::Outcome::notModified)
         co_return show;
     if (fetched.outcome != FetchResult::Outcome::ok)
@@ -156,17 +163,25 @@ QCoro::Task<void> PodcastCatalogue::refreshAll()
     } catch (const std::exception &error) {
         std::fprintf(stderr, "halcyra-server: feed refresh: %s\n", error.what());
     }
+    // The abort comes from the destructor: past it, nothing but this frame's own ending.
+    const AbortPtr abort = m_refreshAbort;
     for (const ShowRecord &show : shows) {
+        if (abort->isAborted())
+            co_return;
         if (show.isLocalFeed())
             continue; // the demo shows: stored from the service's own files at start
         try {
-            QCoro::Task<ShowRecord> refreshing = fetchAndStore(show);
+            QCoro::Task<ShowRecord> refreshing = fetchAndStore(show, abort);
             co_await refreshing;
         } catch (const std::exception &error) {
             // A feed that fails keeps what it had; the next round tries again.
-            std::fprintf(stderr, "halcyra-server: feed refresh of %s failed: %s\n", qPrintable(show.showId), error.what());
+            if (!abort->isAborted())
+                std::fprintf(stderr, "halcyra-server: feed refresh of %s failed: %s\n", qPrintable(show.showId),
+                             error.what());
         }
     }
+    if (abort->isAborted())
+        co_return;
     m_refreshing = false;
     if (m_refreshSeconds > 0)
         scheduleRefresh();

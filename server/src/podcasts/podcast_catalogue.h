@@ -21,6 +21,8 @@ public:
     static constexpr int maxImportFeeds = 1000;
 
     PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, QObject *parent = nullptr);
+    // A refresh round still fetching a feed ends here: nothing is left waiting at exit.
+    ~PodcastCatalogue() override;
 
     // The show of `feedUrl`: the stored one when the catalogue has it, else fetched now.
     // Throws ApiError 422 naming why the feed could not be added.
@@ -43,7 +45,7 @@ public:
     static ShowRecord storeLocalFeed(PodcastStore &store, const QString &feedPath, const QByteArray &document);
 
 private:
-    QCoro::Task<ShowRecord> fetchAndStore(ShowRecord show);
+    QCoro::Task<ShowRecord> fetchAndStore(ShowRecord show, AbortPtr abort = {});
     QCoro::Task<void> importWorker(std::shared_ptr<QList<QString>> queue, std::shared_ptr<ImportCounts> counts,
                                    QString userId);
     void scheduleRefresh();
@@ -53,6 +55,7 @@ private:
     QTimer m_refreshTimer;
     qint64 m_refreshSeconds = 0;
     bool m_refreshing = false;
+    AbortPtr m_refreshAbort = AbortHandle::create();
 };
 
 // The show with the texts of its freshly read feed.

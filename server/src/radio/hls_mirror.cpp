@@ -86,8 +86,10 @@ QCoro::Task<void> HlsMirror::run()
 {
     QPointer<HlsMirror> self(this);
     const quint64 run = m_run;
+    m_openAbort = AbortHandle::create();
     // A named task: GCC 12 may destroy an owning temporary made inside co_await twice.
-    QCoro::Task<StationStream::Opened> opening = StationStream::open(m_fetcher, m_station, false, openTimeoutMs);
+    QCoro::Task<StationStream::Opened> opening
+        = StationStream::open(m_fetcher, m_station, false, openTimeoutMs, m_openAbort);
     StationStream::Opened opened = co_await opening;
     if (!self || run != m_run || m_state == State::failed)
         co_return;
@@ -116,7 +118,9 @@ void HlsMirror::startFfmpeg(const QByteArray &contentType)
         arguments << QStringLiteral("-f") << QStringLiteral("aac");
     arguments << QStringLiteral("-i") << QStringLiteral("pipe:0") << QStringLiteral("-map") << QStringLiteral("0:a:0");
     if (codec == InputCodec::other) // Ogg Vorbis, Opus, FLAC...: players and speakers want AAC
-        arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k");
+        // The fast coder: about an eighth less CPU than the default two-loop search.
+        arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-aac_coder") << QStringLiteral("fast")
+                  << QStringLiteral("-b:a") << QStringLiteral("128k");
     else
         arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
     arguments << QStringLiteral("-f") << QStringLiteral("hls") << QStringLiteral("-hls_time")
@@ -189,6 +193,9 @@ void HlsMirror::scheduleRestart()
 void HlsMirror::stopRun()
 {
     ++m_run;
+    // An open still waiting on the station ends now; run() then sees that its run is over.
+    if (const AbortPtr opening = std::exchange(m_openAbort, nullptr))
+        opening->abort();
     m_segmentWatch.stop();
     m_upstream.reset();
     if (m_ffmpeg) {

@@ -71,6 +71,7 @@ private:
     QString m_failureCode, m_failureMessage;
     HlsWindow m_window;
     std::deque<HlsSegment> m_retired; // left the window; deleted once they are old enough
+    AbortPtr m_openAbort; // the station open of the current run, ended by stopRun()
     std::unique_ptr<StationStream> m_upstream;
     std::unique_ptr<QProcess> m_ffmpeg;
     QFileSystemWatcher m_watcher;
