@@ -146,7 +146,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(state().sonosDvrWindowSec >= 56, 120000);
 
         awaitTask(engine->dvrNudge(-30));
-        QCOMPARE(castUris().last(), at + QStringLiteral("48"));
+        QCOMPARE(castUris().last(), QStringLiteral("hls-radio://") + at + QStringLiteral("48"));
         QCOMPARE(state().sonosDvrBackSec, 48);
         QVERIFY(fetched(1));
         const sim::SimCastFetcher::Result back = fetcher->results().at(1);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QVERIFY2(behind >= 44 && behind <= 52, qPrintable(QString::number(behind)));
 
         awaitTask(engine->dvrNudge(30));
-        QCOMPARE(castUris().last(), at + QStringLiteral("18"));
+        QCOMPARE(castUris().last(), QStringLiteral("hls-radio://") + at + QStringLiteral("18"));
         QCOMPARE(state().sonosDvrBackSec, 18);
         QVERIFY(fetched(2));
         const sim::SimCastFetcher::Result forward = fetcher->results().at(2);

@@ -126,6 +126,9 @@ bool PlayerTestDriver::useSimulatedSpeakers(const QStringList &names)
 
 void PlayerTestDriver::reset()
 {
+    // Back to this computer first: a stop sent to a speaker whose simulator is about to go
+    // would fail and leave the station loaded.
+    m_registry.read(sonosProvider)->selectTarget(OutputTarget::local());
     stop();
     m_engine->setVolume(0.33);
     m_search->hold = false;
@@ -139,7 +142,6 @@ void PlayerTestDriver::reset()
     m_userStations->signedIn = false;
     m_userStations->stationuuids.clear();
     Q_EMIT m_userStations->changed();
-    m_registry.read(sonosProvider)->selectTarget(OutputTarget::local());
 }
 
 void PlayerTestDriver::keyClick(QObject *window, int key, int modifiers)
