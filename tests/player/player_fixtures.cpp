@@ -17,7 +17,9 @@ QCoro::Task<QList<OutputTarget>> scanSimulatedSpeakers(QString network)
 {
     const NoInterfaces interfaces;
     const quor::ScanOptions options{.networksToScan = QStringList{network}};
-    const std::optional<quor::Zones> zones = co_await quor::scanNetwork(interfaces, 64, 1.0, options);
+    // Loopback refuses at once where nothing listens; the longer limit only keeps a busy test
+    // machine (sanitizers, parallel tests) from missing a simulator that is slow to accept.
+    const std::optional<quor::Zones> zones = co_await quor::scanNetwork(interfaces, 64, 5.0, options);
     if (!zones)
         co_return QList<OutputTarget>{};
     auto targets = speakerTargets(*zones);
