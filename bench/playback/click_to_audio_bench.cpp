@@ -7,6 +7,7 @@
 //
 // usage: click_to_audio_bench [SAMPLES (10)] [STATION PATH (/demo/lofi)]
 
+#include "playback_bench_support.h"
 #include "plugins/mpv/mpv_audio_player.h"
 
 #include "core/registry.h"
@@ -29,42 +30,15 @@
 
 using namespace halcyra;
 using namespace halcyra::test;
+using namespace halcyra::bench;
 using namespace std::chrono_literals;
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2);
-}
-
-// Runs the event loop until `done` or the limit; false on the limit.
-template<typename Done>
-bool spinUntil(Done done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 // Seconds from play() to status playing, or a negative value when it did not get there.
 double engineSample(AudioNotifier &engine, const RadioStation &station)
 {
-    QElapsedTimer clock;
-    clock.start();
-    auto playing = startTask(engine.play(station));
-    const bool reached = spinUntil([&] { return engine.state().status == PlayStatus::playing; }, 20000);
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    waitFor(playing, 20s);
-    awaitTask(engine.stop());
-    return reached ? seconds : -1;
+    return secondsToPlaying(engine, station, 20s);
 }
 
 // Seconds from starting mpv to its first "AO:" line, or a negative value.

@@ -8,6 +8,7 @@
 //
 // usage: mirror_to_audio_bench [SAMPLES (7)] [SEGMENT SECONDS (the service's default, 6)]
 
+#include "playback_bench_support.h"
 #include "plugins/mpv/mpv_audio_player.h"
 
 #include "core/registry.h"
@@ -31,41 +32,15 @@
 
 using namespace halcyra;
 using namespace halcyra::test;
+using namespace halcyra::bench;
 using namespace std::chrono_literals;
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2);
-}
-
-template<typename Done>
-bool spinUntil(Done done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 // Seconds from play() to status playing, or a negative value when it did not get there.
 double playSample(AudioNotifier &engine, const RadioStation &station)
 {
-    QElapsedTimer clock;
-    clock.start();
-    auto playing = startTask(engine.play(station));
-    const bool reached = spinUntil([&] { return engine.state().status == PlayStatus::playing; }, 60000);
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    waitFor(playing, 60s);
-    awaitTask(engine.stop());
-    return reached ? seconds : -1;
+    return secondsToPlaying(engine, station, 60s);
 }
 
 RadioStation station(const QString &address, const QString &id)

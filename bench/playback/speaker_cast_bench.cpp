@@ -5,6 +5,7 @@
 //
 // usage: speaker_cast_bench [SAMPLES (20)]
 
+#include "playback_bench_support.h"
 #include "marlowen/providers/providers.h"
 #include "providers/audio_provider.h"
 #include "providers/sonos_provider.h"
@@ -25,21 +26,8 @@
 
 using namespace halcyra;
 using namespace halcyra::test;
+using namespace halcyra::bench;
 
-namespace {
-template<typename Done>
-bool spinUntil(Done done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -95,9 +83,7 @@ int main(int argc, char **argv)
         player->emitStatus(AudioPlayer::ProcessingState::Ready, true);
     }
     std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 ? times.at(times.size() / 2)
-                                           : (times.at(times.size() / 2 - 1) + times.at(times.size() / 2)) / 2;
     std::printf("select speaker -> SetAVTransportURI: median %.1f ms, min %.1f ms, max %.1f ms over %d samples\n",
-                median, times.first(), times.last(), int(times.size()));
+                median(times), times.first(), times.last(), int(times.size()));
     return 0;
 }
