@@ -221,18 +221,23 @@ QCoro::Task<> AudioNotifier::stop()
         co_await stopSpeaker(target);
         co_return;
     }
+    stopSonosPolling();
+    // Published before the player stops, so its idle event finds nothing left to recover.
+    resetToStopped();
+    m_player->stop();
+}
+
+void AudioNotifier::resetToStopped()
+{
     ++m_generation;
     m_transportMarker.reset();
-    stopSonosPolling();
     resetLiveBookkeeping();
     resetTransportBookkeeping();
     m_recoveryAttempts = 0;
     m_localPauseTime.reset();
-    // Published before the player stops, so its idle event finds nothing left to recover.
     PlayerState next;
     next.volume = state().volume;
     publish(std::move(next));
-    m_player->stop();
 }
 
 void AudioNotifier::seek(std::chrono::milliseconds position)

@@ -91,6 +91,9 @@ private:
     int stationContextIndex() const;
     QCoro::Task<> playLocally(QUrl address, quint64 generation);
     void failPlay(const RadioStation &station, std::exception_ptr error);
+    // What every stop ends with: running plays superseded, transports and recovery
+    // forgotten, an empty stopped state that keeps the volume.
+    void resetToStopped();
     void registerClick(const QString &stationuuid);
 
     void onPlayerState(AudioPlayer::ProcessingState processing, bool playing);

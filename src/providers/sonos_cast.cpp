@@ -194,15 +194,7 @@ QCoro::Task<> AudioNotifier::stopSpeaker(quor::Quor *target)
     co_await target->stop();
     if (!self)
         co_return;
-    ++m_generation;
-    m_transportMarker.reset();
-    resetLiveBookkeeping();
-    resetTransportBookkeeping();
-    m_recoveryAttempts = 0;
-    m_localPauseTime.reset();
-    PlayerState next;
-    next.volume = state().volume;
-    publish(std::move(next));
+    resetToStopped();
 }
 
 void AudioNotifier::seekSpeaker(quor::Quor *target, std::chrono::milliseconds position)
