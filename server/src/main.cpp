@@ -35,6 +35,7 @@ int main(int argc, char *argv[])
             if (!server.start())
                 return 1;
             code = QCoreApplication::exec();
+            server.stop();
         }
         // What the shutdown handed to deleteLater (closed station sockets) goes now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

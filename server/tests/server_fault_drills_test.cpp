@@ -1,5 +1,6 @@
 // Faults an operator meets, drilled against the real server on PostgreSQL: a query stuck behind a
-// lock, the database going away and coming back, its connections killed, nodes starting together.
+// lock, the database going away and coming back, its connections killed, nodes starting together,
+// a stop while a query waits.
 #include "postgres_cluster.h"
 #include "server_process.h"
 #include "test_http.h"
@@ -29,14 +30,23 @@ private:
     }
 
     // A connection of the test's own, as another client of the database would hold one.
-    QSqlDatabase adminConnection(const QString &name)
+    QSqlDatabase adminConnection(const QString &name, const QString &database = QStringLiteral("drills"))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        const QUrl url(m_postgres.url(QStringLiteral("drills")));
+        const QUrl url(m_postgres.url(database));
         db.setDatabaseName(url.path().mid(1));
         db.setUserName(url.userName());
         db.setHostName(QUrlQuery(url).queryItemValue(QStringLiteral("host")));
         return db;
+    }
+
+    // Read outside a locking transaction, which would see one snapshot of the activity.
+    static int queriesWaitingForALock(QSqlDatabase &watcher, const QString &database)
+    {
+        QSqlQuery waiting(watcher);
+        waiting.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = ? AND wait_event_type = 'Lock'"));
+        waiting.addBindValue(database);
+        return waiting.exec() && waiting.next() ? waiting.value(0).toInt() : -1;
     }
 
 private Q_SLOTS:
@@ -65,16 +75,9 @@ private Q_SLOTS:
 
             QNetworkAccessManager network;
             std::unique_ptr<QNetworkReply> blocked(network.get(QNetworkRequest(m_server.url(QStringLiteral("/api/radio/stations/search?q=locked")))));
-            // Activity is read outside the locking transaction, which would see one snapshot of it.
             QSqlDatabase watcher = adminConnection(QStringLiteral("watcher"));
             QVERIFY(watcher.open());
-            const auto waitingForTheLock = [&] {
-                QSqlQuery waiting(watcher);
-                return waiting.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = 'drills' "
-                                                   "AND wait_event_type = 'Lock'"))
-                    && waiting.next() && waiting.value(0).toInt() > 0;
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(waitingForTheLock(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(queriesWaitingForALock(watcher, QStringLiteral("drills")) > 0, 20000);
             QVERIFY(!blocked->isFinished());
             QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/demo/lofi/favicon.svg"))).status, 200);
             QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/register-oidc"))).status, 405); // routing, no database
@@ -88,6 +91,40 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("locker"));
         QSqlDatabase::removeDatabase(QStringLiteral("watcher"));
+    }
+
+    // A stop lets the query under way end and its request be answered, and the process ends
+    // cleanly: no coroutine is left waiting on a worker that has gone.
+    void stopWhileAQueryIsBlockedFinishesIt()
+    {
+        const QString database = QStringLiteral("stopping");
+        QVERIFY(m_postgres.createDatabase(database));
+        ServerProcess node;
+        QVERIFY(node.start({QStringLiteral("--database"), m_postgres.url(database), QStringLiteral("--statement-timeout-ms"),
+                            QStringLiteral("1500")}));
+        {
+            QSqlDatabase admin = adminConnection(QStringLiteral("stop-locker"), database);
+            QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+            QVERIFY(admin.transaction());
+            QVERIFY(QSqlQuery(admin).exec(QStringLiteral("LOCK TABLE stations IN ACCESS EXCLUSIVE MODE")));
+            QNetworkAccessManager network;
+            std::unique_ptr<QNetworkReply> blocked(network.get(QNetworkRequest(node.url(QStringLiteral("/api/radio/stations/search?q=stopping")))));
+            QSqlDatabase watcher = adminConnection(QStringLiteral("stop-watcher"), database);
+            QVERIFY(watcher.open());
+            QTRY_VERIFY_WITH_TIMEOUT(queriesWaitingForALock(watcher, database) > 0, 20000);
+
+            QVERIFY2(node.stop(), qPrintable(node.log().right(4000)));
+            QVERIFY(node.log().contains(QStringLiteral("halcyra-server: stopped")));
+            QTRY_VERIFY_WITH_TIMEOUT(blocked->isFinished(), 5000);
+            // The statement timed out under the lock; what matters is that it was answered.
+            QVERIFY2(blocked->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 500,
+                     qPrintable(blocked->errorString() + u'\n' + node.log().right(3000)));
+            QVERIFY(admin.rollback());
+            admin.close();
+            watcher.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stop-locker"));
+        QSqlDatabase::removeDatabase(QStringLiteral("stop-watcher"));
     }
 
     void killedConnectionsAreOpenedAgain()

@@ -102,6 +102,16 @@ bool ServerApp::start()
     return true;
 }
 
+void ServerApp::stop()
+{
+    m_front.close();
+    m_podcasts.stopRefreshing();
+    constexpr int queriesFinishMs = 5000; // as long as a query may run under the default statement_timeout
+    if (!m_sql.finishPending(queriesFinishMs))
+        std::fprintf(stderr, "halcyra-server: stopping with database work still under way\n");
+    m_front.flushReplies();
+}
+
 void ServerApp::seedDemoStations()
 {
     // First start: the demo stations make up the catalogue. Later starts only bring their

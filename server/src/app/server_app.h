@@ -31,6 +31,8 @@ public:
 
     // Listens, seeds the demo stations, prints the address on stdout. False on failure.
     bool start();
+    // Stops listening and background work, and lets the queries under way finish.
+    void stop();
 
 private:
     void seedDemoStations();

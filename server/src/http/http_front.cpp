@@ -107,6 +107,12 @@ void HttpFront::incomingConnection(qintptr descriptor)
     });
 }
 
+void HttpFront::flushReplies()
+{
+    for (HttpConnection *connection : findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly))
+        connection->socket()->flush();
+}
+
 void HttpFront::refuseConnection(QTcpSocket *socket)
 {
     socket->setParent(this);

@@ -26,6 +26,9 @@ public:
     // Gives the bound port, or 0 on failure.
     quint16 start(const QHostAddress &address, quint16 port);
     int connectionCount() const { return m_connections; }
+    // For shutdown: hands the replies written so far to the kernel, which sends them after the
+    // process has gone (Qt would otherwise drop what it still buffers).
+    void flushReplies();
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -53,6 +53,12 @@ PodcastCatalogue::PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, QObjec
 
 PodcastCatalogue::~PodcastCatalogue()
 {
+    stopRefreshing();
+}
+
+void PodcastCatalogue::stopRefreshing()
+{
+    m_refreshTimer.stop();
     m_refreshAbort->abort();
 }
 
@@ -163,7 +169,7 @@ QCoro::Task<void> PodcastCatalogue::refreshAll()
     } catch (const std::exception &error) {
         std::fprintf(stderr, "halcyra-server: feed refresh: %s\n", error.what());
     }
-    // The abort comes from the destructor: past it, nothing but this frame's own ending.
+    // Past an abort (stopRefreshing, the destructor), nothing but this frame's own ending.
     const AbortPtr abort = m_refreshAbort;
     for (const ShowRecord &show : shows) {
         if (abort->isAborted())

@@ -38,6 +38,8 @@ public:
     // Every `seconds` (with up to a tenth of random delay, so that nodes spread out) refreshes
     // all fetched feeds; the service's own feeds are left alone.
     void startRefreshing(qint64 seconds);
+    // Ends the refreshing for good: no further round, and the running one stops at its next step.
+    void stopRefreshing();
     QCoro::Task<void> refreshAll();
 
     // Stores a feed document the service holds itself (a demo show) as a fetched one is stored,

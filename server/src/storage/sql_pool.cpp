@@ -1,6 +1,8 @@
 #include "storage/sql_pool.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace halcyra::server {
 
@@ -46,7 +48,7 @@ SqlPool::~SqlPool()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        m_jobs.clear(); // their coroutines are never resumed: the process is ending
+        m_jobs.clear(); // left after finishPending: their coroutines are never resumed
     }
     m_wake.notify_all();
     for (std::thread &thread : m_threads)
@@ -64,7 +66,29 @@ void SqlPool::enqueue(Job job)
 
 void SqlPool::resume(std::coroutine_handle<> waiting)
 {
-    QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, waiting] {
+            --m_pending;
+            waiting.resume();
+            if (m_pending == 0)
+                emit drained();
+        },
+        Qt::QueuedConnection);
+}
+
+bool SqlPool::finishPending(int timeoutMs)
+{
+    if (m_pending == 0)
+        return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &SqlPool::drained, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    loop.exec();
+    return m_pending == 0;
 }
 
 void SqlPool::workerLoop(SqlWorkerConnection connection)

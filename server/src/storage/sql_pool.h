@@ -81,6 +81,7 @@ public:
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiting)
         {
+            ++m_pool.m_pending;
             m_pool.enqueue([this, waiting](SqlWorkerConnection &connection) {
                 try {
                     if constexpr (std::is_void_v<Result>)
@@ -122,6 +123,14 @@ public:
             co_return co_await call;
     }
 
+    // Runs the event loop until every call made so far has resumed its coroutine, or
+    // `timeoutMs` passes; true when none is left. For shutdown: a coroutine left waiting
+    // on a query is never freed, and its work would be lost halfway.
+    bool finishPending(int timeoutMs);
+
+signals:
+    void drained(); // the last pending call has resumed its coroutine
+
 private:
     using Job = std::function<void(SqlWorkerConnection &)>;
     void enqueue(Job job);
@@ -133,6 +142,7 @@ private:
     std::deque<Job> m_jobs;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
+    int m_pending = 0; // calls not yet resumed; touched on the pool's thread only
 };
 
 } // namespace halcyra::server
