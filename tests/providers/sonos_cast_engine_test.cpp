@@ -110,12 +110,14 @@ class SonosCastEngineTest : public QObject {
         QVERIFY(state().sonosDvrActive);
     }
 
-    // Lets the window poll read the playlist once (the stall watch reads it at the same ticks).
+    // Lets the window poll read the playlist once (the stall watch reads it at the same ticks),
+    // and both handle what they read: a look still under way would skip the next tick.
     void readTheWindow()
     {
         const auto reads = playlistReads().size();
         advance(AudioNotifier::sonosWindowPollInterval);
         QTRY_COMPARE(playlistReads().size(), reads + 2);
+        QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
     }
 
 private Q_SLOTS:
