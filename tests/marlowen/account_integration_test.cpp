@@ -9,7 +9,6 @@
 #include "marlowen/services/auth_service.h"
 #include "marlowen/services/oidc_form_encoding.h"
 #include "marlowen/services/session_credentials.h"
-#include "platform/network_http_client.h"
 #include "plugins/keychain_store.h"
 #include "providers/app_settings_provider.h"
 
@@ -25,34 +24,6 @@ using namespace std::chrono_literals;
 using namespace halcyra;
 using namespace halcyra::test;
 
-namespace {
-
-// The platform's HTTP client, counting what reaches the provider's token endpoint.
-class CountingHttpClient final : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest request) override
-    {
-        if (request.url.path().endsWith(u"/oauth/v2/token"))
-            ++tokenRequests;
-        return m_inner.send(std::move(request));
-    }
-    QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request) override
-    {
-        return m_inner.openStream(std::move(request));
-    }
-    QCoro::Task<HttpResponse> upload(HttpRequest request, QList<MultipartField> fields, MultipartFile file) override
-    {
-        return m_inner.upload(std::move(request), std::move(fields), std::move(file));
-    }
-
-    int tokenRequests = 0;
-
-private:
-    NetworkHttpClient m_inner;
-};
-
-} // namespace
-
 class AccountIntegrationTest : public QObject {
     Q_OBJECT
 private:
@@ -61,7 +32,6 @@ private:
     QTemporaryDir dataDir;
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<FakePlatform> fake;
-    CountingHttpClient *http = nullptr;
     std::unique_ptr<QProcess> browser;
     // One run of the app: its registry and its frame.
     std::unique_ptr<Registry> registry;
@@ -86,6 +56,7 @@ private:
         registry.reset();
     }
 
+    int tokenRequests() const { return fake->http->sentTo(u"/oauth/v2/token"); }
     MarlowenNotifier &account() { return *registry->read(storeProvider); }
     AuthService &auth() { return *registry->read(authServiceProvider); }
     std::optional<QString> storedRefreshToken() { return awaitTask(registry->read(sessionCredentialsProvider)->loadRefreshToken()); }
@@ -124,9 +95,6 @@ private Q_SLOTS:
                  qPrintable(server->log()));
 
         fake = std::make_unique<FakePlatform>();
-        auto counting = std::make_unique<CountingHttpClient>();
-        http = counting.get();
-        fake->platform.setHttp(std::move(counting));
         fake->platform.setSecureStore(std::make_unique<host::KeychainStore>(QStringLiteral("Halcyra Radio account test")));
         browser = std::make_unique<QProcess>();
         fake->urlLauncher->onOpen = [this](const QUrl &url) {
@@ -174,12 +142,12 @@ private Q_SLOTS:
         const std::optional<QString> stored = storedRefreshToken();
         QVERIFY(stored);
         stopApp();
-        const int before = http->tokenRequests;
+        const int before = tokenRequests();
         startApp();
         awaitTask(account().hydrate());
         QCOMPARE(account().state().user.username, std::optional<QString>(IdentityProviderProcess::user()));
         QTRY_VERIFY_WITH_TIMEOUT(account().state().isOidcAuthenticated() && !frame->autoLoginInFlight(), 20000);
-        QCOMPARE(http->tokenRequests - before, 1);
+        QCOMPARE(tokenRequests() - before, 1);
         QVERIFY(fake->urlLauncher->opened.size() == 2); // no browser this time
         // Rotated and stored again; neither token is in any plain file under HOME.
         const std::optional<QString> rotated = storedRefreshToken();
@@ -196,11 +164,11 @@ private Q_SLOTS:
         const std::optional<QString> fresh = awaitTask(auth().refreshAccessToken());
         QVERIFY(fresh);
         revoke(*fresh, QStringLiteral("access_token"));
-        const int before = http->tokenRequests;
+        const int before = tokenRequests();
         const int requestsBefore = serverLogCount(QStringLiteral("path=/api/my-stations"));
         const HttpResponse response = getMyStations();
         QCOMPARE(response.statusCode, 200);
-        QCOMPARE(http->tokenRequests - before, 1);
+        QCOMPARE(tokenRequests() - before, 1);
         QCOMPARE(serverLogCount(QStringLiteral("path=/api/my-stations status=401")), 1);
         QCOMPARE(serverLogCount(QStringLiteral("path=/api/my-stations")) - requestsBefore, 2);
     }
@@ -210,7 +178,7 @@ private Q_SLOTS:
         const std::optional<QString> fresh = awaitTask(auth().refreshAccessToken());
         QVERIFY(fresh);
         revoke(*fresh, QStringLiteral("access_token"));
-        const int before = http->tokenRequests;
+        const int before = tokenRequests();
         const int okBefore = serverLogCount(QStringLiteral("path=/api/my-stations status=200"));
         QList<std::shared_ptr<TaskProbe<HttpResponse>>> probes;
         for (int i = 0; i < 20; ++i)
@@ -220,7 +188,7 @@ private Q_SLOTS:
             QVERIFY(waitFor(probe, 30s));
             QCOMPARE(probe->result().statusCode, 200);
         }
-        QCOMPARE(http->tokenRequests - before, 1);
+        QCOMPARE(tokenRequests() - before, 1);
         QCOMPARE(serverLogCount(QStringLiteral("path=/api/my-stations status=200")) - okBefore, 20);
         QVERIFY(!registry->read(sessionExpiredProvider)->state().expired);
     }
