@@ -2,12 +2,13 @@
 
 #include "plugins/desktop_services.h"
 #include "plugins/keychain_store.h"
-#include "plugins/mpv/mpv_audio_player.h"
+#include "plugins/mpv_module_loader.h"
 #include "plugins/quick_file_picker.h"
 #include "plugins/settings_preferences.h"
 #include "plugins/sqlite_database.h"
 
 #include "platform/crash_reporter.h"
+#include "platform/deferred_audio_player.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ QList<PluginRegistration> nativePlugins()
         {QStringLiteral("secure storage"), [](Platform &p) { p.setSecureStore(std::make_unique<KeychainStore>()); }},
         {QStringLiteral("audio player"),
          [](Platform &p) {
-             p.setAudioPlayerFactory([] { return std::make_unique<MpvAudioPlayer>(MpvPlayerOptions::fromEnvironment()); });
+             p.setAudioPlayerFactory([] { return std::make_unique<DeferredAudioPlayer>(makeMpvAudioPlayer); });
          }},
         {QStringLiteral("network interface information"),
          [](Platform &p) { p.setNetworkInterfaces(std::make_unique<SystemNetworkInterfaces>()); }},

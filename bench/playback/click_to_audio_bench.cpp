@@ -50,7 +50,7 @@ double commandLineSample(const QString &mpv, const QString &address)
     QElapsedTimer clock;
     clock.start();
     process.start(mpv, {QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--ytdl=no"),
-                        QStringLiteral("--ao=null"), QStringLiteral("--no-terminal"), QStringLiteral("--msg-level=ao=info"),
+                        QStringLiteral("--ao=null"), QStringLiteral("--quiet"), QStringLiteral("--msg-level=ao=info"),
                         address});
     double seconds = -1;
     spinUntil(
@@ -116,5 +116,6 @@ int main(int argc, char **argv)
         std::printf(" (mpv not installed: apt-get install mpv for the comparison)\n");
     else
         std::printf(" mpv_median_s=%.3f ratio=%.2f\n", median(commandLine), median(ours) / median(commandLine));
-    return ours.size() == samples ? 0 : 1;
+    // A sample that never got there makes the medians meaningless.
+    return ours.size() == samples && (mpv.isEmpty() || commandLine.size() == samples) ? 0 : 1;
 }

@@ -4,6 +4,10 @@
 #include "plugins/sqlite_database.h"
 
 #include "core/errors.h"
+#include "platform/deferred_audio_player.h"
+#include "platform/platform.h"
+
+#include "await_task.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -27,6 +31,33 @@ private Q_SLOTS:
             QStringLiteral("key-value preferences"), QStringLiteral("embedded SQL database"),
             QStringLiteral("URL launcher")};
         QCOMPARE(names, expected);
+    }
+
+    // The program links no libmpv: the audio player slot makes a player that loads the
+    // player module at its first open.
+    void theAudioPlayerLoadsItsModuleAtTheFirstOpen()
+    {
+        qputenv("HALCYRA_AUDIO_OUTPUT", "null");
+        Platform platform;
+        for (const auto &plugin : host::nativePlugins()) {
+            if (plugin.name == u"audio player")
+                plugin.install(platform);
+        }
+        const std::unique_ptr<AudioPlayer> player = platform.createAudioPlayer();
+        auto *deferred = qobject_cast<DeferredAudioPlayer *>(player.get());
+        QVERIFY(deferred);
+        QVERIFY(!deferred->isMade());
+        // A file that is not there: the error is libmpv's own, so the module was loaded and ran.
+        QTemporaryDir dir;
+        QString failure;
+        try {
+            test::awaitTask(player->open(QUrl::fromLocalFile(dir.filePath(QStringLiteral("absent.mp3"))), {}));
+        } catch (const AppError &error) {
+            failure = error.message();
+        }
+        QVERIFY(!failure.isEmpty());
+        QVERIFY2(!failure.contains(QStringLiteral("could not be loaded")), qPrintable(failure));
+        QVERIFY(deferred->isMade());
     }
 
     void preferencesSurviveAReopen()
