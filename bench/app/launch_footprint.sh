@@ -4,16 +4,16 @@
 #  - launch: from exec to the home screen's first list shown (median of RUNS starts);
 #  - RSS on the home screen, idle, 5 s after the first list;
 #  - RSS and CPU while `--play` plays a demo station for PLAY_SECONDS.
-# Once with Qt Quick's default scene graph (OpenGL through Mesa) and once with the software one.
+# Once with the app's default scene graph (software) and once with OpenGL through Mesa.
 # usage: bench/app/launch_footprint.sh     env: BUILD_DIR (build/release), RUNS (10), PLAY_SECONDS (60),
-#        NO_BUILD=1, BACKENDS ("default software")
+#        NO_BUILD=1, BACKENDS ("default opengl": the app's default, software, and OpenGL through Mesa)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build/release}"
 runs="${RUNS:-10}"
 play_seconds="${PLAY_SECONDS:-60}"
-backends="${BACKENDS:-default software}"
+backends="${BACKENDS:-default opengl}"
 if [ -z "${NO_BUILD:-}" ]; then
   [ -f "$build/build.ninja" ] || cmake --preset release -B "$build" >/dev/null
   cmake --build "$build" --target halcyra-server Halcyra_Radio_AV >/dev/null
@@ -50,7 +50,12 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 for backend in $backends; do
-  if [ "$backend" = default ]; then unset QT_QUICK_BACKEND; else export QT_QUICK_BACKEND="$backend"; fi
+  unset QT_QUICK_BACKEND QSG_RHI_BACKEND
+  case "$backend" in
+    default) ;;
+    opengl) export QSG_RHI_BACKEND=opengl ;;
+    *) export QT_QUICK_BACKEND="$backend" ;;
+  esac
   times=()
   idle_rss=""
   for run in $(seq "$runs"); do

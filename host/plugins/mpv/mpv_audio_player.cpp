@@ -53,13 +53,13 @@ MpvAudioPlayer::MpvAudioPlayer(MpvPlayerOptions options, QObject *parent)
     QList<QPair<QByteArray, QByteArray>> settings{
         // Nothing from the user's own mpv set-up: no config files, scripts or key bindings.
         {"config", "no"}, {"load-scripts", "no"}, {"terminal", "no"}, {"input-default-bindings", "no"},
+        // Nor its built-in scripts: each is a Lua state and a thread of its own.
+        {"load-stats-overlay", "no"}, {"load-osd-console", "no"}, {"load-auto-profiles", "no"},
         {"idle", "yes"}, {"pause", "yes"}, {"vid", "no"}, {"audio-display", "no"},
         // Without this every failed open also runs yt-dlp, which adds seconds.
         {"ytdl", "no"},
         {"cache", "yes"}, {"demuxer-max-bytes", "16MiB"}, {"demuxer-max-back-bytes", "4MiB"},
         {"network-timeout", QByteArray::number(qint64(m_options.networkTimeout.count()))},
-        // Speed changes keep the pitch and do not click.
-        {"af", "scaletempo"},
         {"audio-client-name", "Halcyra Radio"},
     };
     if (!m_options.audioOutput.isEmpty())
@@ -143,6 +143,10 @@ QCoro::Task<> MpvAudioPlayer::open(QUrl url, AudioOpenOptions options)
     const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
     const uint64_t tag = ++m_loadTag;
     QByteArrayList fileOptions;
+    // Items that may be played faster keep the pitch and do not click when the speed changes.
+    // Live radio always plays at 1x and is spared the filter's work (a third of the playing cost).
+    if (!options.live)
+        fileOptions.append("af=scaletempo");
     if (options.startAt)
         fileOptions.append("start=" + secondsText(*options.startAt));
     if (options.liveStartIndex) {
