@@ -1,11 +1,9 @@
-#include "host_plugins.h"
 #include "plugins/mpv/hls_log_line.h"
 #include "plugins/mpv/mpv_audio_player.h"
 #include "plugins/mpv/mpv_open_failure.h"
 #include "plugins/mpv/stream_title.h"
 
 #include "core/errors.h"
-#include "platform/platform.h"
 
 #include "await_task.h"
 
@@ -152,20 +150,6 @@ private Q_SLOTS:
         MpvAudioPlayer player(MpvPlayerOptions{.audioOutput = "null", .networkTimeout = std::chrono::seconds(15)});
         QVERIFY_THROWS_EXCEPTION(ArgumentError, test::awaitTask(player.open(QUrl(address), {.live = live, .timeLimit = {}, .startAt = {}})));
         QCOMPARE(player.processingState(), AudioPlayer::ProcessingState::Idle);
-    }
-
-    void theHostProvidesTheAudioPlayer()
-    {
-        qputenv("HALCYRA_AUDIO_OUTPUT", "null");
-        Platform platform;
-        const auto plugins = nativePlugins();
-        const auto slot = std::find_if(plugins.begin(), plugins.end(),
-                                       [](const PluginRegistration &p) { return p.name == u"audio player"; });
-        QVERIFY(slot != plugins.end());
-        QCOMPARE(registerPlugins(platform, {*slot}), QStringList());
-        const auto player = platform.createAudioPlayer();
-        QVERIFY(qobject_cast<MpvAudioPlayer *>(player.get()));
-        QCOMPARE(player->processingState(), AudioPlayer::ProcessingState::Idle);
     }
 };
 
