@@ -144,7 +144,8 @@ QCoro::Task<> MpvAudioPlayer::open(QUrl url, AudioOpenOptions options)
     const uint64_t tag = ++m_loadTag;
     QByteArrayList fileOptions;
     // Items that may be played faster keep the pitch and do not click when the speed changes.
-    // Live radio always plays at 1x and is spared the filter's work (a third of the playing cost).
+    // Live radio always plays at 1x and is spared the filter, which adds a third to libmpv's CPU
+    // time even at 1x.
     if (!options.live)
         fileOptions.append("af=scaletempo");
     if (options.startAt)
