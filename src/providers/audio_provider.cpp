@@ -131,11 +131,8 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, quint64 generation)
         co_await playLocally(address, generation);
         if (!self || !isCurrent(generation))
             co_return;
-        // The window is known at once, not only at the stall watch's first look.
-        if (m_hlsPlaylistUrl) {
-            m_stallWatch->fetchNow();
+        if (m_hlsPlaylistUrl)
             startMirrorTitles(station.playUrl(), generation);
-        }
         registerClick(station.stationuuid);
     } catch (...) {
         // A play that was superseded (newer play, stop, dispose) fails quietly: its outcome
@@ -152,10 +149,20 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
     m_liveWindow.clearOrigin();
     m_awaitingOrigin = true;
     auto opening = m_player->open(address, {.live = true, .timeLimit = liveOpenTimeLimit, .startAt = std::nullopt});
-    // Wanted from the start, so audio flows as soon as the open has decoded some.
-    if (isCurrent(generation))
-        m_player->play();
+    if (!m_hlsPlaylistUrl || address != *m_hlsPlaylistUrl) {
+        // Wanted from the start, so audio flows as soon as the open has decoded some.
+        if (isCurrent(generation))
+            m_player->play();
+        co_await std::move(opening);
+        co_return;
+    }
+    // Through the mirror, whether the player starts at the live edge shows once it has
+    // opened: the window is read alongside.
+    QPointer<AudioNotifier> self(this);
+    m_stallWatch->fetchNow();
     co_await std::move(opening);
+    if (self && isCurrent(generation))
+        playFromMirror(generation);
 }
 
 void AudioNotifier::failPlay(const RadioStation &station, std::exception_ptr error)
@@ -185,6 +192,11 @@ QCoro::Task<> AudioNotifier::pause()
         co_return;
     }
     m_player->pause();
+    // A play held at the live edge is not started later; the player itself was not playing.
+    if (m_edgeHold.isActive()) {
+        m_edgeHold.cancel();
+        publish(state().copyWith({.status = PlayStatus::paused}));
+    }
     // Only live radio goes stale while paused; see resume().
     m_localPauseTime = state().isLiveRadio() ? std::optional(Scheduler::current().elapsed()) : std::nullopt;
     // With nothing open (a dropped stream waiting for its retry) no player event follows,
@@ -209,6 +221,7 @@ QCoro::Task<> AudioNotifier::resume()
         co_await play(*state().station, m_stationContext);
         co_return;
     }
+    m_edgeHold.cancel();
     m_player->play();
 }
 
@@ -324,7 +337,8 @@ void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
         publish(state().copyWith({.status = PlayStatus::playing}));
         armLiveRecoverReset();
     } else if (processing == ProcessingState::Ready) {
-        publish(state().copyWith({.status = PlayStatus::paused}));
+        // Held at the live edge, the play is still on its way.
+        publish(state().copyWith({.status = m_edgeHold.isActive() ? PlayStatus::loading : PlayStatus::paused}));
     } else if (state().status == PlayStatus::paused || state().status == PlayStatus::stopped) {
         publish(state().copyWith({.status = PlayStatus::stopped}));
     } else {

@@ -43,6 +43,10 @@ public:
     // The station's own stream, read for its titles while the mirror plays, is read again
     // this long after it ended.
     static constexpr std::chrono::seconds mirrorTitleRetry{15};
+    // A player that starts at a new mirror's only segment reaches its end just as FFmpeg
+    // looks for the next one, so it falls silent at every boundary. Held back this long
+    // once, it stays that far behind the edge and plays on without gaps.
+    static constexpr std::chrono::seconds liveEdgeCushion{2};
     // A speaker given the mirror's live edge buffers this far behind it; nearer is not offered.
     static constexpr int sonosMinimumBehindSec = 18;
     // Before the first cast the mirror must hold more than this many segments, looked at this
@@ -158,6 +162,8 @@ private:
     void onLiveSegment(const QUrl &segment);
     void onMirrorPlaylist(const QByteArray &body, const QUrl &address);
     void publishLiveWindow();
+    // After an open through the mirror: plays at once, or after the cushion at the live edge.
+    void playFromMirror(quint64 generation);
     void seekInLiveWindow(std::chrono::milliseconds position);
     QCoro::Task<> reopenInWindow(LiveWindow::Target target, quint64 generation);
     // Titles from the station itself while its mirror plays (mirror_titles.cpp).
@@ -182,6 +188,7 @@ private:
     std::unique_ptr<HlsStallWatch> m_stallWatch;
     LiveWindow m_liveWindow;
     bool m_awaitingOrigin = false;   // the next segment the player opens is its position 0
+    TimerHandle m_edgeHold;          // a play held back at the mirror's live edge
     std::unique_ptr<IcyMetadataReader> m_titleReader;
     std::shared_ptr<IcyTitleChannel> m_titleChannel;
     TimerHandle m_titleRetry;

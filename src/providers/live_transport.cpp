@@ -158,6 +158,7 @@ void AudioNotifier::resetTransportBookkeeping()
     m_relaySource.reset();
     stopHlsKeepalive();
     m_recoveryRetry.cancel();
+    m_edgeHold.cancel();
 }
 
 } // namespace halcyra

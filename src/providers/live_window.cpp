@@ -73,6 +73,12 @@ void LiveWindow::setPlayerOrigin(const QUrl &segment)
     resolveOrigin();
 }
 
+bool LiveWindow::originIsNewest() const
+{
+    const Known *newest = find(m_windowLast);
+    return m_origin && m_originStartSec && newest && sameSegment(newest->address, *m_origin);
+}
+
 void LiveWindow::clearOrigin()
 {
     m_origin.reset();

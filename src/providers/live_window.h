@@ -26,6 +26,9 @@ public:
 
     bool hasWindow() const { return m_windowFirst >= 0; }
     bool hasOrigin() const { return m_originStartSec.has_value(); }
+    // The player's origin is the window's newest segment: nothing lies ahead of it but what
+    // the mirror has yet to write.
+    bool originIsNewest() const;
     std::chrono::milliseconds length() const;
     // The place in the window (0 = its oldest end) of a player position; none while the
     // player's origin is not known.

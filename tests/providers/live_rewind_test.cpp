@@ -215,6 +215,79 @@ private Q_SLOTS:
         QCOMPARE(player->calls, QStringList{u"seek 92000"_qs});
     }
 
+    // Where the player starts decides whether its play is held back: only the newest segment
+    // has nothing ahead of it yet.
+    void aPlayAtTheLiveEdgeIsHeldBackOnce_data()
+    {
+        QTest::addColumn<int>("newest");
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<bool>("held");
+        QTest::addRow("a new mirror's only segment") << 0 << 0 << true;
+        QTest::addRow("the older of two") << 1 << 0 << false;
+        QTest::addRow("three behind the newest of ten") << 9 << 6 << false;
+        QTest::addRow("the newest of ten") << 9 << 9 << true;
+    }
+    void aPlayAtTheLiveEdgeIsHeldBackOnce()
+    {
+        QFETCH(int, newest);
+        QFETCH(int, origin);
+        QFETCH(bool, held);
+        playlistBody = playlist(0, newest);
+        signIn();
+        auto probe = startTask(engine->play(station()));
+        QTRY_VERIFY(player->isOpenPending());
+        player->emitSegment(segment(origin));
+        // The window is read alongside the open.
+        QTRY_COMPARE(state().duration, std::optional<milliseconds>(milliseconds((newest + 1) * 6000)));
+        player->finishOpen();
+        QVERIFY(waitFor(probe));
+        if (!held) {
+            QCOMPARE(player->calls.count(u"play"_qs), 1);
+            QCOMPARE(state().status, PlayStatus::playing);
+            return;
+        }
+        QCOMPARE(player->calls.count(u"play"_qs), 0);
+        QCOMPARE(state().status, PlayStatus::loading);
+        f->time->scheduler.advance(AudioNotifier::liveEdgeCushion - 1ms);
+        QCOMPARE(player->calls.count(u"play"_qs), 0);
+        QCOMPARE(state().status, PlayStatus::loading);
+        f->time->scheduler.advance(1ms);
+        QCOMPARE(player->calls.count(u"play"_qs), 1);
+        QCOMPARE(state().status, PlayStatus::playing);
+    }
+
+    void aPlayHeldAtTheEdgeGivesWayToPauseAndStop()
+    {
+        playlistBody = playlist(0, 0);
+        signIn();
+        auto holdAtTheEdge = [this] {
+            auto probe = startTask(engine->play(station()));
+            QTRY_VERIFY(player->isOpenPending());
+            player->emitSegment(segment(0));
+            QTRY_VERIFY(state().duration.has_value());
+            player->finishOpen();
+            QVERIFY(waitFor(probe));
+            QCOMPARE(state().status, PlayStatus::loading);
+            player->calls.clear();
+        };
+        // Paused while held: it stays paused past the cushion, and resume plays at once.
+        holdAtTheEdge();
+        awaitTask(engine->pause());
+        QCOMPARE(state().status, PlayStatus::paused);
+        f->time->scheduler.advance(AudioNotifier::liveEdgeCushion * 2);
+        QCOMPARE(player->calls.count(u"play"_qs), 0);
+        QCOMPARE(state().status, PlayStatus::paused);
+        awaitTask(engine->resume());
+        QCOMPARE(player->calls.count(u"play"_qs), 1);
+        QCOMPARE(state().status, PlayStatus::playing);
+        // Stopped while held: nothing plays afterwards.
+        holdAtTheEdge();
+        awaitTask(engine->stop());
+        f->time->scheduler.advance(AudioNotifier::liveEdgeCushion * 2);
+        QCOMPARE(player->calls.count(u"play"_qs), 0);
+        QCOMPARE(state().status, PlayStatus::stopped);
+    }
+
     void titlesComeFromTheStationWhileTheMirrorPlays()
     {
         QStringList titles;
