@@ -22,6 +22,10 @@ struct AudioOpenOptions {
     // A live HLS playlist starts this many segments before its newest end (negative, as
     // FFmpeg counts); none starts near the live end.
     std::optional<int> liveStartIndex;
+    // Once it has run dry, audio resumes only when this much is buffered again; none resumes
+    // as soon as a little has arrived. A live HLS source arrives a whole segment at a time,
+    // so near its live edge only more than a segment gives the next one time to appear.
+    std::optional<std::chrono::milliseconds> refillBeforeResume;
 };
 
 // The local audio engine: opens an address, plays it, and reports what happens.

@@ -148,8 +148,14 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
     m_player->setSpeed(1.0);
     m_liveWindow.clearOrigin();
     m_awaitingOrigin = true;
-    auto opening = m_player->open(address, {.live = true, .timeLimit = liveOpenTimeLimit, .startAt = std::nullopt});
-    if (!m_hlsPlaylistUrl || address != *m_hlsPlaylistUrl) {
+    const bool throughMirror = m_hlsPlaylistUrl && address == *m_hlsPlaylistUrl;
+    auto opening = m_player->open(address, {.live = true,
+                                            .timeLimit = liveOpenTimeLimit,
+                                            .startAt = std::nullopt,
+                                            .liveStartIndex = std::nullopt,
+                                            .refillBeforeResume = throughMirror ? std::optional<std::chrono::milliseconds>(mirrorRefill)
+                                                                                : std::nullopt});
+    if (!throughMirror) {
         // Wanted from the start, so audio flows as soon as the open has decoded some.
         if (isCurrent(generation))
             m_player->play();

@@ -47,6 +47,10 @@ public:
     // looks for the next one, so it falls silent at every boundary. Held back this long
     // once, it stays that far behind the edge and plays on without gaps.
     static constexpr std::chrono::seconds liveEdgeCushion{2};
+    // A player that runs dry on the mirror anyway (FFmpeg finds each segment a little later
+    // than the one before) resumes only with more than one of its 6 s segments in hand:
+    // one longer pause, after which it stays a segment behind and never runs dry again.
+    static constexpr std::chrono::seconds mirrorRefill{7};
     // A speaker given the mirror's live edge buffers this far behind it; nearer is not offered.
     static constexpr int sonosMinimumBehindSec = 18;
     // Before the first cast the mirror must hold more than this many segments, looked at this

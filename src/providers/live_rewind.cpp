@@ -92,7 +92,8 @@ QCoro::Task<> AudioNotifier::reopenInWindow(LiveWindow::Target target, quint64 g
     auto opening = m_player->open(*m_hlsPlaylistUrl, {.live = true,
                                                       .timeLimit = liveOpenTimeLimit,
                                                       .startAt = std::nullopt,
-                                                      .liveStartIndex = target.liveStartIndex});
+                                                      .liveStartIndex = target.liveStartIndex,
+                                                      .refillBeforeResume = mirrorRefill});
     try {
         co_await std::move(opening);
     } catch (...) {

@@ -99,6 +99,20 @@ private Q_SLOTS:
         QCOMPARE(player->duration(), std::nullopt);
     }
 
+    // The wait for a refill is a per-item option of libmpv's: an option it refused would fail
+    // the open.
+    void playsWithAWaitForARefill()
+    {
+        player->play();
+        awaitTask(player->open(http.url(nextPlaylist()), {.live = true,
+                                                           .timeLimit = 15s,
+                                                           .startAt = std::nullopt,
+                                                           .liveStartIndex = std::nullopt,
+                                                           .refillBeforeResume = 7s}));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 1s, 10000);
+        QCOMPARE(player->processingState(), AudioPlayer::ProcessingState::Ready);
+    }
+
     void seeksBackInsideWhatItHolds()
     {
         player->play();

@@ -152,7 +152,8 @@ void PlayerTestDriver::keyClick(QObject *window, int key, int modifiers)
     // Keys go to the focused item of the active window.
     if (!target->isActive()) {
         target->requestActivate();
-        QTest::qWaitForWindowActive(target);
+        if (!QTest::qWaitForWindowActive(target))
+            qWarning("The window did not become active; the key may reach nothing");
     }
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 }

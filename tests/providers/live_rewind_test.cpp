@@ -170,6 +170,7 @@ private Q_SLOTS:
         QCOMPARE(player->calls, calls);
         if (newOrigin < 0)
             return;
+        QCOMPARE(player->lastOpenOptions.refillBeforeResume, std::optional<milliseconds>(AudioNotifier::mirrorRefill));
         player->calls.clear();
         player->emitSegment(segment(newOrigin));
         player->finishOpen();
@@ -241,6 +242,8 @@ private Q_SLOTS:
         QTRY_COMPARE(state().duration, std::optional<milliseconds>(milliseconds((newest + 1) * 6000)));
         player->finishOpen();
         QVERIFY(waitFor(probe));
+        // Wherever it starts, a player that runs dry on the mirror waits for more than a segment.
+        QCOMPARE(player->lastOpenOptions.refillBeforeResume, std::optional<milliseconds>(AudioNotifier::mirrorRefill));
         if (!held) {
             QCOMPARE(player->calls.count(u"play"_qs), 1);
             QCOMPARE(state().status, PlayStatus::playing);
@@ -312,6 +315,7 @@ private Q_SLOTS:
         QTRY_VERIFY(player->isOpenPending());
         player->finishOpen();
         QVERIFY(waitFor(probe));
+        QCOMPARE(player->lastOpenOptions.refillBeforeResume, std::nullopt);
         f->time->scheduler.advance(30s);
         QCoreApplication::processEvents();
         QVERIFY(f->service.requestsTo(QStringLiteral("/station.mp3")).isEmpty());

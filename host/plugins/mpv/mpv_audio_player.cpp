@@ -150,6 +150,8 @@ QCoro::Task<> MpvAudioPlayer::open(QUrl url, AudioOpenOptions options)
         fileOptions.append("af=scaletempo");
     if (options.startAt)
         fileOptions.append("start=" + secondsText(*options.startAt));
+    if (options.refillBeforeResume)
+        fileOptions.append("cache-pause-wait=" + secondsText(*options.refillBeforeResume));
     if (options.liveStartIndex) {
         // mpv's "%length%" form: the value holds a "=" of its own.
         const QByteArray value = "live_start_index=" + QByteArray::number(*options.liveStartIndex);
