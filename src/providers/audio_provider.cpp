@@ -149,6 +149,12 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
     m_liveWindow.clearOrigin();
     m_awaitingOrigin = true;
     const bool throughMirror = m_hlsPlaylistUrl && address == *m_hlsPlaylistUrl;
+    if (throughMirror) {
+        // Whether it starts at the live edge shows only once it has opened, so the play
+        // waits until then; what played before must not carry its play into this open.
+        m_mirrorOpening = true;
+        m_player->pause();
+    }
     auto opening = m_player->open(address, {.live = true,
                                             .timeLimit = liveOpenTimeLimit,
                                             .startAt = std::nullopt,
@@ -162,8 +168,7 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
         co_await std::move(opening);
         co_return;
     }
-    // Through the mirror, whether the player starts at the live edge shows once it has
-    // opened: the window is read alongside.
+    // The window, which tells where the player starts, is read alongside the open.
     QPointer<AudioNotifier> self(this);
     m_stallWatch->fetchNow();
     co_await std::move(opening);
@@ -343,8 +348,9 @@ void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
         publish(state().copyWith({.status = PlayStatus::playing}));
         armLiveRecoverReset();
     } else if (processing == ProcessingState::Ready) {
-        // Held at the live edge, the play is still on its way.
-        publish(state().copyWith({.status = m_edgeHold.isActive() ? PlayStatus::loading : PlayStatus::paused}));
+        // Opened through the mirror or held at its live edge, the play is still on its way.
+        const bool playComing = m_mirrorOpening || m_edgeHold.isActive();
+        publish(state().copyWith({.status = playComing ? PlayStatus::loading : PlayStatus::paused}));
     } else if (state().status == PlayStatus::paused || state().status == PlayStatus::stopped) {
         publish(state().copyWith({.status = PlayStatus::stopped}));
     } else {

@@ -193,6 +193,7 @@ private:
     LiveWindow m_liveWindow;
     bool m_awaitingOrigin = false;   // the next segment the player opens is its position 0
     TimerHandle m_edgeHold;          // a play held back at the mirror's live edge
+    bool m_mirrorOpening = false;    // an open through the mirror whose play is not yet decided
     std::unique_ptr<IcyMetadataReader> m_titleReader;
     std::shared_ptr<IcyTitleChannel> m_titleChannel;
     TimerHandle m_titleRetry;

@@ -49,14 +49,13 @@ void AudioNotifier::onMirrorPlaylist(const QByteArray &body, const QUrl &address
 
 void AudioNotifier::playFromMirror(quint64 generation)
 {
+    m_mirrorOpening = false;
     m_edgeHold.cancel();
     if (!m_liveWindow.originIsNewest()) {
         m_player->play();
         return;
     }
     qCDebug(lcPlayback) << "Opened at the mirror's live edge; playing in" << liveEdgeCushion.count() << "s";
-    // The open may have reported itself ready, not playing, before this: it is still loading.
-    publish(state().copyWith({.status = PlayStatus::loading}));
     m_edgeHold = Scheduler::current().singleShot(liveEdgeCushion, [this, generation] {
         if (isCurrent(generation) && !m_disposed)
             m_player->play();

@@ -159,6 +159,7 @@ void AudioNotifier::resetTransportBookkeeping()
     stopHlsKeepalive();
     m_recoveryRetry.cancel();
     m_edgeHold.cancel();
+    m_mirrorOpening = false;
 }
 
 } // namespace halcyra

@@ -235,11 +235,18 @@ private Q_SLOTS:
         QFETCH(bool, held);
         playlistBody = playlist(0, newest);
         signIn();
+        QList<PlayStatus> statuses;
+        connect(engine.get(), &AudioNotifier::stateChanged, this, [&] {
+            if (statuses.isEmpty() || statuses.last() != state().status)
+                statuses.append(state().status);
+        });
         auto probe = startTask(engine->play(station()));
         QTRY_VERIFY(player->isOpenPending());
         player->emitSegment(segment(origin));
         // The window is read alongside the open.
         QTRY_COMPARE(state().duration, std::optional<milliseconds>(milliseconds((newest + 1) * 6000)));
+        // As libmpv does: ready (not playing) just before the open ends.
+        player->emitState(AudioPlayer::ProcessingState::Ready);
         player->finishOpen();
         QVERIFY(waitFor(probe));
         // Wherever it starts, a player that runs dry on the mirror waits for more than a segment.
@@ -257,6 +264,8 @@ private Q_SLOTS:
         f->time->scheduler.advance(1ms);
         QCOMPARE(player->calls.count(u"play"_qs), 1);
         QCOMPARE(state().status, PlayStatus::playing);
+        // The player's "ready, not playing" while the play is held never shows as a pause.
+        QCOMPARE(statuses, (QList<PlayStatus>{PlayStatus::loading, PlayStatus::playing}));
     }
 
     void aPlayHeldAtTheEdgeGivesWayToPauseAndStop()
@@ -282,6 +291,12 @@ private Q_SLOTS:
         QCOMPARE(state().status, PlayStatus::paused);
         awaitTask(engine->resume());
         QCOMPARE(player->calls.count(u"play"_qs), 1);
+        QCOMPARE(state().status, PlayStatus::playing);
+        // Played again while playing: the earlier play does not carry into the new open.
+        holdAtTheEdge();
+        QVERIFY(!player->isPlaying());
+        f->time->scheduler.advance(AudioNotifier::liveEdgeCushion);
+        QVERIFY(player->isPlaying());
         QCOMPARE(state().status, PlayStatus::playing);
         // Stopped while held: nothing plays afterwards.
         holdAtTheEdge();
