@@ -171,7 +171,13 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
     // The window, which tells where the player starts, is read alongside the open.
     QPointer<AudioNotifier> self(this);
     m_stallWatch->fetchNow();
-    co_await std::move(opening);
+    try {
+        co_await std::move(opening);
+    } catch (...) {
+        if (self && isCurrent(generation))
+            m_mirrorOpening = false;
+        throw;
+    }
     if (self && isCurrent(generation))
         playFromMirror(generation);
 }
@@ -203,7 +209,9 @@ QCoro::Task<> AudioNotifier::pause()
         co_return;
     }
     m_player->pause();
-    // A play held at the live edge is not started later; the player itself was not playing.
+    // A play still to come through the mirror does not come; held at the live edge, the
+    // player is ready, so only this tells that it is paused.
+    m_mirrorOpening = false;
     if (m_edgeHold.isActive()) {
         m_edgeHold.cancel();
         publish(state().copyWith({.status = PlayStatus::paused}));

@@ -45,7 +45,7 @@ public:
     static constexpr std::chrono::seconds mirrorTitleRetry{15};
     // A player that starts at a new mirror's only segment reaches its end just as FFmpeg
     // looks for the next one, so it falls silent at every boundary. Held back this long
-    // once, it stays that far behind the edge and plays on without gaps.
+    // once, it starts that far behind the edge and stays clear of it for minutes.
     static constexpr std::chrono::seconds liveEdgeCushion{2};
     // A player that runs dry on the mirror anyway (FFmpeg finds each segment a little later
     // than the one before) resumes only with more than one of its 6 s segments in hand:

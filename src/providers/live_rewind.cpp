@@ -49,8 +49,10 @@ void AudioNotifier::onMirrorPlaylist(const QByteArray &body, const QUrl &address
 
 void AudioNotifier::playFromMirror(quint64 generation)
 {
-    m_mirrorOpening = false;
     m_edgeHold.cancel();
+    // Paused while it opened: it stays paused.
+    if (!std::exchange(m_mirrorOpening, false))
+        return;
     if (!m_liveWindow.originIsNewest()) {
         m_player->play();
         return;

@@ -298,6 +298,19 @@ private Q_SLOTS:
         f->time->scheduler.advance(AudioNotifier::liveEdgeCushion);
         QVERIFY(player->isPlaying());
         QCOMPARE(state().status, PlayStatus::playing);
+        // Paused while it opens: still paused once it has opened, and past the cushion.
+        {
+            auto probe = startTask(engine->play(station()));
+            QTRY_VERIFY(player->isOpenPending());
+            player->emitSegment(segment(0));
+            awaitTask(engine->pause());
+            player->emitState(AudioPlayer::ProcessingState::Ready);
+            player->finishOpen();
+            QVERIFY(waitFor(probe));
+            f->time->scheduler.advance(AudioNotifier::liveEdgeCushion * 2);
+            QVERIFY(!player->isPlaying());
+            QCOMPARE(state().status, PlayStatus::paused);
+        }
         // Stopped while held: nothing plays afterwards.
         holdAtTheEdge();
         awaitTask(engine->stop());
