@@ -146,6 +146,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A request still on its way (the click a play registers, a last poll) ends before
+        // the client goes: its coroutine would otherwise wait for ever, and leak at exit.
+        QTest::qWaitFor([this] { return f->fake.http->requestsUnderway() == 0; }, 5000);
         engine.reset();
         f.reset();
         sim.reset();
