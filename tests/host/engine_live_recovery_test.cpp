@@ -68,6 +68,10 @@ private Q_SLOTS:
         time.scheduler.advance(2s);
         QTRY_COMPARE_WITH_TIMEOUT(connections.size(), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(engine->state().status, PlayStatus::playing, 10000);
+        // The engine's play goes on from its open just after "playing" shows, and registers a
+        // click: both end before the test does, or their coroutines wait for ever.
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(platform.http->requestsUnderway(), 0);
         QCOMPARE(engine->state().station, station);
         QVERIFY(!engine->state().errorNotice);
         for (const auto &connection : connections)
