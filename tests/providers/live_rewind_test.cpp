@@ -236,7 +236,9 @@ private Q_SLOTS:
         playlistBody = playlist(0, newest);
         signIn();
         QList<PlayStatus> statuses;
-        connect(engine.get(), &AudioNotifier::stateChanged, this, [&] {
+        // Ends with this function, so the engine's last events at cleanup reach nothing.
+        QObject listening;
+        connect(engine.get(), &AudioNotifier::stateChanged, &listening, [&] {
             if (statuses.isEmpty() || statuses.last() != state().status)
                 statuses.append(state().status);
         });
