@@ -66,16 +66,18 @@ private slots:
 
     void timersFireInDeadlineOrder()
     {
+        // Deadlines lie 100 ms apart: a loaded, sanitised build can take tens of milliseconds
+        // between two registrations, and that must not reorder them.
         QStringList fired;
-        QTimer::singleShot(30, this, [&] { fired << QStringLiteral("30"); });
-        QTimer::singleShot(10, Qt::PreciseTimer, this, [&] { fired << QStringLiteral("10"); });
-        QTimer::singleShot(20, Qt::CoarseTimer, this, [&] { fired << QStringLiteral("20"); });
+        QTimer::singleShot(300, this, [&] { fired << QStringLiteral("300"); });
+        QTimer::singleShot(100, Qt::PreciseTimer, this, [&] { fired << QStringLiteral("100"); });
+        QTimer::singleShot(200, Qt::CoarseTimer, this, [&] { fired << QStringLiteral("200"); });
         QTimer zero;
         zero.setSingleShot(true);
         connect(&zero, &QTimer::timeout, this, [&] { fired << QStringLiteral("0"); });
         zero.start(0);
         QVERIFY(runUntil([&] { return fired.size() == 4; }));
-        QCOMPARE(fired, (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")}));
+        QCOMPARE(fired, (QStringList{QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300")}));
     }
 
     void periodicTimerKeepsTickingUntilStoppedInItsHandler()
