@@ -116,9 +116,11 @@ private Q_SLOTS:
             QVERIFY2(node.stop(), qPrintable(node.log().right(4000)));
             QVERIFY(node.log().contains(QStringLiteral("halcyra-server: stopped")));
             QTRY_VERIFY_WITH_TIMEOUT(blocked->isFinished(), 5000);
-            // The statement timed out under the lock; what matters is that it was answered.
-            QVERIFY2(blocked->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 500,
+            // The statement timed out under the lock: a busy database, worth a retry.
+            QVERIFY2(blocked->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 503,
                      qPrintable(blocked->errorString() + u'\n' + node.log().right(3000)));
+            QCOMPARE(blocked->rawHeader("Retry-After"), QByteArray("1"));
+            QVERIFY(blocked->readAll().contains("\"database_busy\""));
             QVERIFY(admin.rollback());
             admin.close();
             watcher.close();

@@ -158,6 +158,12 @@ QCoro::Task<Reply> HttpFront::runHandler(const ApiRequest &request, const Handle
         std::fprintf(stderr, "halcyra-server: database unavailable: %s\n", error.what());
         co_return Reply::error(503, QStringLiteral("database_unavailable"),
                                QStringLiteral("The database is unavailable; try again shortly"));
+    } catch (const DatabaseBusy &error) {
+        std::fprintf(stderr, "halcyra-server: database busy: %s\n", error.what());
+        Reply reply = Reply::error(503, QStringLiteral("database_busy"),
+                                   QStringLiteral("The database is busy; try again shortly"));
+        reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+        co_return reply;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "halcyra-server: internal error: %s\n", error.what());
         co_return Reply::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal server error"));

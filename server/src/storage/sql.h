@@ -22,8 +22,15 @@ public:
     using StorageError::StorageError;
 };
 
+// The database is there but could not answer in time: a statement ran past its
+// time limit or waited too long for a lock. A retry may succeed.
+class DatabaseBusy : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
 // Prepares `sql`, binds `values` positionally ("?") and executes it; throws
-// StorageError on failure. Values are always bound, never pasted into SQL.
+// StorageError on failure (DatabaseBusy when the database ran out of time). Values are always bound, never pasted into SQL.
 // A null QString binds as "", an invalid QVariant as NULL.
 QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
