@@ -212,12 +212,16 @@ private Q_SLOTS:
     void signInWithUnreachableKeychainStaysSignedOut()
     {
         f->answerSignInsWithCode();
+        // A new account: its user would be set before the keychain write fails.
+        f->service.route("POST", QStringLiteral("/api/register-oidc"),
+                         ScriptedReply::json(SessionFixture::fixture(QStringLiteral("register_created.json")), 201));
         f->fake.secureStore->failing = true;
         auto probe = startTask(f->registry->read(authServiceProvider)->loginOidc());
         QVERIFY(waitFor(probe));
         QCOMPARE(errorText(probe->error),
                  QStringLiteral("Exception: Could not keep the sign-in in the keychain: Secure storage is not available"));
         QVERIFY(!account().state().isOidcAuthenticated());
+        QVERIFY(account().state().user.isEmpty());
         QVERIFY(f->fake.secureStore->values.isEmpty());
     }
 };

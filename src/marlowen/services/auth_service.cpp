@@ -92,6 +92,7 @@ QCoro::Task<> AuthService::loginWith(std::shared_ptr<Session> session)
 {
     const Dependencies &deps = session->deps;
     const OidcTokens tokens = co_await deps.oidc->login();
+    const UserState userBefore = deps.store->state().user;
     deps.store->setOidcTokens(tokens.accessToken, tokens.expiresAt, tokens.refreshToken);
     deps.sync->setAccessToken(tokens.accessToken);
     deps.sessionExpired->set(false);
@@ -102,8 +103,11 @@ QCoro::Task<> AuthService::loginWith(std::shared_ptr<Session> session)
         co_await deps.credentials->storeRefreshToken(*tokens.refreshToken);
     } catch (const AppError &error) {
         // Never kept anywhere but the keychain: without it the app works signed out.
+        // The account registered a moment ago is not kept either: the stored user would
+        // otherwise name an account that this computer cannot sign in to.
         deps.sync->setAccessToken(std::nullopt);
         deps.store->clearOidcTokens();
+        deps.store->setUser(userBefore);
         throw AppError(QStringLiteral("Could not keep the sign-in in the keychain: ") + error.message());
     }
 }
