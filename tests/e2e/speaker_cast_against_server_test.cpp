@@ -28,7 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr const char *listenerToken = "token-speaker-listener";
-const QString speakerAddress = QStringLiteral("127.0.65.10");
+// Outside every range another test scans for speakers: tests run in parallel, and a scan
+// that met this speaker would list it in a household of its own.
+const QString speakerAddress = QStringLiteral("127.0.68.10");
 } // namespace
 
 class SpeakerCastAgainstServerTest : public QObject {
