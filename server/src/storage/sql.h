@@ -30,8 +30,9 @@ public:
 };
 
 // Prepares `sql`, binds `values` positionally ("?") and executes it; throws
-// StorageError on failure (DatabaseBusy when the database ran out of time). Values are always bound, never pasted into SQL.
-// A null QString binds as "", an invalid QVariant as NULL.
+// StorageError on failure (DatabaseBusy when the database ran out of time).
+// Values are always bound, never pasted into SQL. A null QString binds as "",
+// an invalid QVariant as NULL.
 QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // Runs `work` inside a transaction, rolled back when it throws.
