@@ -7,6 +7,7 @@
 #include "directory/station_import.h"
 #include "storage/database.h"
 #include "storage/migrations.h"
+#include "storage/sql.h"
 #include "storage/sql_pool.h"
 #include "storage/station_store.h"
 #include "storage/user_store.h"
@@ -168,6 +169,36 @@ private Q_SLOTS:
         SqlPool pool(url(QStringLiteral("postgres")), 1, 200);
         const auto sleep = [](Database &db) { return QSqlQuery(db.handle()).exec(QStringLiteral("SELECT pg_sleep(30)")); };
         QCOMPARE(awaitTask(pool.run(sleep), 20000), false);
+    }
+
+    // A statement that runs out of time is "busy" (worth a retry); a wrong one is not.
+    void aStatementOutOfTimeIsBusy_data() { addBackendRows(); }
+    void aStatementOutOfTimeIsBusy()
+    {
+        QFETCH(QString, backend);
+        Database holder(url(backend));
+        Database waiter(url(backend), 200);
+        if (backend == u"sqlite") {
+            QVERIFY(QSqlQuery(waiter.handle()).exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+            QVERIFY(QSqlQuery(holder.handle()).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        } else {
+            QVERIFY(holder.handle().transaction());
+            QVERIFY(QSqlQuery(holder.handle()).exec(QStringLiteral("LOCK TABLE stations IN ACCESS EXCLUSIVE MODE")));
+        }
+        // A write: SQLite's readers are not held by a writer.
+        QVERIFY_THROWS_EXCEPTION(DatabaseBusy, runSql(waiter.handle(), QStringLiteral("DELETE FROM stations WHERE stationuuid = ?"),
+                                                      {QStringLiteral("no-such-station")}));
+        QVERIFY(QSqlQuery(holder.handle()).exec(QStringLiteral("ROLLBACK")));
+
+        bool busy = false;
+        try {
+            runSql(waiter.handle(), QStringLiteral("SELECT no_such_column FROM stations"));
+        } catch (const DatabaseBusy &) {
+            busy = true;
+        } catch (const StorageError &) {
+        }
+        QVERIFY(!busy);
+        QVERIFY(runSql(waiter.handle(), QStringLiteral("SELECT COUNT(*) FROM stations")).next());
     }
 
     void unavailableWhileTheDatabaseIsDownThenHealthy()
