@@ -1,4 +1,5 @@
 #include "proxy_api.h"
+#include "radio_api.h"
 
 #include "core/errors.h"
 #include "core/json_read.h"
@@ -9,8 +10,6 @@
 namespace halcyra {
 
 namespace {
-const QString prefix = QStringLiteral("/api/radio");
-
 QString keySegment(const QString &stationKey)
 {
     // The key comes from a reply: it must not be able to steer the request elsewhere.
@@ -27,7 +26,7 @@ HttpHeaders ProxyApi::bearer(const QString &token)
 
 QUrl ProxyApi::relayUrl(const QString &token, const QString &url) const
 {
-    QUrl address(baseAddress() + prefix + QStringLiteral("/relay"));
+    QUrl address(baseAddress() + radioApiPrefix + QStringLiteral("/relay"));
     address.setQuery(QStringLiteral("url=") + QString::fromLatin1(QUrl::toPercentEncoding(url)) + QStringLiteral("&session=")
                      + QString::fromLatin1(QUrl::toPercentEncoding(token)));
     return address;
@@ -37,7 +36,7 @@ QCoro::Task<HlsStartReply> ProxyApi::hlsStart(QString token, QString url) const
 {
     QJsonObject body{{QStringLiteral("url"), url}};
     const QString text = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
-    const HttpResponse response = co_await send("POST", uri(prefix + QStringLiteral("/hls/start")), text,
+    const HttpResponse response = co_await send("POST", uri(radioApiPrefix + QStringLiteral("/hls/start")), text,
                                                 std::chrono::milliseconds(hlsStartTimeLimit), bearer(token));
     check(response, true);
     const QJsonObject reply = json::parseObject(response.body);
@@ -56,14 +55,14 @@ QCoro::Task<HlsStartReply> ProxyApi::hlsStart(QString token, QString url) const
 
 QCoro::Task<> ProxyApi::hlsKeepalive(QString token, QString stationKey) const
 {
-    const QUrl address = uri(prefix + QStringLiteral("/hls/") + keySegment(stationKey) + QStringLiteral("/keepalive"));
+    const QUrl address = uri(radioApiPrefix + QStringLiteral("/hls/") + keySegment(stationKey) + QStringLiteral("/keepalive"));
     const HttpResponse response = co_await send("POST", address, std::nullopt, std::nullopt, bearer(token));
     check(response);
 }
 
 QUrl ProxyApi::hlsPlaylistBehind(const QString &stationKey, int backSeconds) const
 {
-    return uri(prefix + QStringLiteral("/hls/") + keySegment(stationKey) + QStringLiteral("/at"),
+    return uri(radioApiPrefix + QStringLiteral("/hls/") + keySegment(stationKey) + QStringLiteral("/at"),
                {{QStringLiteral("back"), QString::number(std::max(0, backSeconds))}});
 }
 

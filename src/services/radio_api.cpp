@@ -5,8 +5,6 @@
 namespace halcyra {
 
 namespace {
-const QString prefix = QStringLiteral("/api/radio");
-
 QueryParameters page(int limit, int offset)
 {
     return {{QStringLiteral("limit"), QString::number(limit)}, {QStringLiteral("offset"), QString::number(offset)}};
@@ -28,7 +26,7 @@ QCoro::Task<QList<T>> RadioApi::list(QString path, QueryParameters query, Token 
     HttpHeaders extra;
     if (token && !token->isEmpty())
         setHeader(extra, "Authorization", "Bearer " + token->toUtf8());
-    const HttpResponse response = co_await get(uri(prefix + path, query), extra);
+    const HttpResponse response = co_await get(uri(radioApiPrefix + path, query), extra);
     co_return decodeList<T>(response, &T::fromJson);
 }
 
@@ -80,7 +78,7 @@ QCoro::Task<> RadioApi::registerClick(QString stationuuid) const
 {
     // Encoded like every other path segment: a directory identifier must not be able to
     // steer this POST (which the authenticating client signs) to another endpoint.
-    co_await send("POST", uri(prefix + QStringLiteral("/station/") + pathComponent(stationuuid) + QStringLiteral("/click")));
+    co_await send("POST", uri(radioApiPrefix + QStringLiteral("/station/") + pathComponent(stationuuid) + QStringLiteral("/click")));
 }
 
 } // namespace halcyra

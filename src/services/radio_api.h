@@ -7,6 +7,9 @@
 
 namespace halcyra {
 
+// The service path under which the directory and live radio (relay, mirrors) answer.
+inline const QString radioApiPrefix = QStringLiteral("/api/radio");
+
 // The station directory, reached through the service under "/api/radio". It has no bearer
 // token of its own: the calls that need one take it per call.
 class RadioApi : public ApiBase {

@@ -1,6 +1,7 @@
 #include "neu_icon.h"
 
 #include "neu_account_icons.h"
+#include "neu_pen.h"
 #include "neu_player_symbols.h"
 
 #include <QPainter>
@@ -11,20 +12,11 @@ namespace halcyra {
 namespace {
 // Symbols are drawn in a 24 × 24 box and scaled.
 constexpr qreal grid = 24;
-constexpr qreal stroke = 2.4;
-
-QPen linePen(const QColor &color)
-{
-    QPen pen(color, stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
 
 void drawReplay(QPainter &p, const QColor &color)
 {
     // An open circle turning back to the left, with its arrow head at the top.
-    p.setPen(linePen(color));
+    p.setPen(neuLinePen(color));
     p.setBrush(Qt::NoBrush);
     QPainterPath arc;
     arc.arcMoveTo(QRectF(3.5, 4.5, 17, 17), 100);
@@ -42,7 +34,7 @@ void drawReplay(QPainter &p, const QColor &color)
 // The symbols of the station lists and the home screen's bar (stop and close are the player's).
 void drawListSymbol(QPainter &p, const QString &name, const QColor &color)
 {
-    p.setPen(linePen(color));
+    p.setPen(neuLinePen(color));
     p.setBrush(Qt::NoBrush);
     if (name == u"search") {
         p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
@@ -146,7 +138,7 @@ bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &c
         p.scale(-1, 1);
         drawReplay(p, color);
     } else if (name == u"speed") {
-        p.setPen(linePen(color));
+        p.setPen(neuLinePen(color));
         p.setBrush(Qt::NoBrush);
         QPainterPath dial;
         dial.arcMoveTo(QRectF(2.5, 4, 19, 19), 200);
@@ -157,7 +149,7 @@ bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &c
         p.setBrush(color);
         p.drawEllipse(QPointF(12, 13.5), 2.2, 2.2);
     } else if (name == u"radio") {
-        p.setPen(linePen(color));
+        p.setPen(neuLinePen(color));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(3, 8, 18, 13), 2, 2);
         p.drawLine(QPointF(6, 8), QPointF(17, 3));
@@ -165,7 +157,7 @@ bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &c
         p.drawLine(QPointF(6.5, 12.5), QPointF(10, 12.5));
         p.drawLine(QPointF(6.5, 16.5), QPointF(10, 16.5));
     } else if (name == u"feedback") {
-        p.setPen(linePen(color));
+        p.setPen(neuLinePen(color));
         p.setBrush(Qt::NoBrush);
         QPainterPath bubble;
         bubble.moveTo(4, 3.5);
@@ -178,14 +170,14 @@ bool NeuIcon::draw(QPainter &p, const QString &name, qreal side, const QColor &c
         p.drawLine(QPointF(12, 7), QPointF(12, 10.5));
         p.drawPoint(QPointF(12, 13));
     } else if (name == u"check") {
-        p.setPen(linePen(color));
+        p.setPen(neuLinePen(color));
         p.drawPolyline(QList<QPointF>{{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}});
     } else if (name == u"back") {
-        p.setPen(linePen(color));
+        p.setPen(neuLinePen(color));
         p.drawLine(QPointF(20, 12), QPointF(4.5, 12));
         p.drawPolyline(QList<QPointF>{{11, 5}, {4, 12}, {11, 19}});
     } else {
-        if (!drawPlayerSymbol(p, name, color) && !drawAccountIcon(p, name, linePen(color), color))
+        if (!drawPlayerSymbol(p, name, color) && !drawAccountIcon(p, name, neuLinePen(color), color))
             drawListSymbol(p, name, color);
     }
     p.restore();

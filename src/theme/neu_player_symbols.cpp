@@ -1,5 +1,7 @@
 #include "neu_player_symbols.h"
 
+#include "neu_pen.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,14 +10,6 @@
 namespace halcyra {
 
 namespace {
-QPen linePen(const QColor &color, qreal width = 2.4)
-{
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
 void fill(QPainter &p, const QColor &color)
 {
     p.setPen(Qt::NoPen);
@@ -24,7 +18,7 @@ void fill(QPainter &p, const QColor &color)
 
 void stroke(QPainter &p, const QColor &color)
 {
-    p.setPen(linePen(color));
+    p.setPen(neuLinePen(color));
     p.setBrush(Qt::NoBrush);
 }
 
@@ -39,7 +33,7 @@ void drawCone(QPainter &p, const QColor &color)
     cone.lineTo(7, 15);
     cone.lineTo(3, 15);
     cone.closeSubpath();
-    p.setPen(linePen(color, 1.6));
+    p.setPen(neuLinePen(color, 1.6));
     p.setBrush(color);
     p.drawPath(cone);
 }
@@ -68,7 +62,7 @@ void drawSpeaker(QPainter &p, const QColor &color, bool filled)
     }
     stroke(p, color);
     p.drawRoundedRect(QRectF(5.5, 2.5, 13, 19), 2.5, 2.5);
-    p.setPen(linePen(color, 2));
+    p.setPen(neuLinePen(color, 2));
     p.drawEllipse(QPointF(12, 14.5), 3.3, 3.3);
     fill(p, color);
     p.drawEllipse(QPointF(12, 7), 1.4, 1.4);
@@ -138,7 +132,7 @@ bool drawPlayerSymbol(QPainter &p, const QString &name, const QColor &color)
         fill(p, color);
         p.drawEllipse(QPointF(12, 18), 1.2, 1.2);
     } else if (name == u"star" || name == u"starFilled") {
-        p.setPen(linePen(color, 2));
+        p.setPen(neuLinePen(color, 2));
         p.setBrush(name == u"starFilled" ? QBrush(color) : QBrush(Qt::NoBrush));
         p.drawPath(starPath());
     } else if (name == u"close") {
@@ -158,7 +152,7 @@ bool drawPlayerSymbol(QPainter &p, const QString &name, const QColor &color)
         stroke(p, color);
         p.drawLine(QPointF(11.6, 17), QPointF(11.6, 5));
         p.drawLine(QPointF(20.6, 15), QPointF(20.6, 3));
-        p.setPen(linePen(color, 3));
+        p.setPen(neuLinePen(color, 3));
         p.drawLine(QPointF(11.6, 5.5), QPointF(20.6, 3.5));
     } else if (name == u"refresh") {
         stroke(p, color);

@@ -3,6 +3,7 @@ target_sources(App PRIVATE
   theme/neu_account_icons.cpp theme/neu_account_icons.h
   theme/neu_colors.cpp theme/neu_colors.h
   theme/neu_icon.cpp theme/neu_icon.h
+  theme/neu_pen.h
   theme/neu_player_symbols.cpp theme/neu_player_symbols.h
   theme/neu_style.cpp theme/neu_style.h
   theme/spinner_arc.cpp theme/spinner_arc.h

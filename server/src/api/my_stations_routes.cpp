@@ -7,7 +7,7 @@ namespace halcyra::server {
 namespace {
 
 constexpr qsizetype maxUuidLength = 64;
-constexpr qsizetype maxTextLength = 2048;
+constexpr qsizetype maxOwnStationFieldLength = 2048;
 
 // Validates the body against the station keys; the path's id wins over a body id that agrees.
 MyStation stationFromBody(const ApiRequest &request)
@@ -22,13 +22,13 @@ MyStation stationFromBody(const ApiRequest &request)
     MyStation station{
         .stationuuid = id,
         .name = json::requiredString(body, QStringLiteral("name"), 300).trimmed(),
-        .url = json::requiredString(body, QStringLiteral("url"), maxTextLength).trimmed(),
-        .urlResolved = json::optionalString(body, QStringLiteral("url_resolved"), maxTextLength).trimmed(),
-        .favicon = json::optionalString(body, QStringLiteral("favicon"), maxTextLength).trimmed(),
-        .homepage = json::optionalString(body, QStringLiteral("homepage"), maxTextLength).trimmed(),
+        .url = json::requiredString(body, QStringLiteral("url"), maxOwnStationFieldLength).trimmed(),
+        .urlResolved = json::optionalString(body, QStringLiteral("url_resolved"), maxOwnStationFieldLength).trimmed(),
+        .favicon = json::optionalString(body, QStringLiteral("favicon"), maxOwnStationFieldLength).trimmed(),
+        .homepage = json::optionalString(body, QStringLiteral("homepage"), maxOwnStationFieldLength).trimmed(),
         .country = json::optionalString(body, QStringLiteral("country"), 100),
         .countrycode = json::optionalString(body, QStringLiteral("countrycode"), 2),
-        .tags = json::optionalString(body, QStringLiteral("tags"), maxTextLength),
+        .tags = json::optionalString(body, QStringLiteral("tags"), maxOwnStationFieldLength),
         .codec = json::optionalString(body, QStringLiteral("codec"), 50),
         .description = json::optionalString(body, QStringLiteral("description"), 4000),
         .bitrate = static_cast<int>(json::optionalInteger(body, QStringLiteral("bitrate"), 0, 100000).value_or(0)),

@@ -1,6 +1,7 @@
 #include "auth/identity_client.h"
 
 #include "http/api_request.h"
+#include "net/owned_reply.h"
 
 #include <qcoronetworkreply.h>
 #include <QCryptographicHash>
@@ -15,7 +16,7 @@ namespace halcyra::server {
 namespace {
 
 constexpr int requestTimeoutMs = 10000;
-constexpr qint64 maxReplyBytes = 256 * 1024;
+constexpr qint64 maxProviderReplyBytes = 256 * 1024;
 
 [[noreturn]] void unavailable(const QString &why)
 {
@@ -30,10 +31,6 @@ QNetworkRequest jsonRequest(const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     return request;
 }
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 // A JSON NumericDate (seconds since 1970, RFC 7519); none when absent or not a plausible one.
 std::optional<QDateTime> epochSeconds(const QJsonValue &value)
@@ -146,10 +143,10 @@ QCoro::Task<IdentityClient::Endpoints> IdentityClient::endpoints()
     QUrl discovery = m_issuer;
     discovery.setPath(discovery.path().chopped(discovery.path().endsWith(u'/') ? 1 : 0)
                       + QStringLiteral("/.well-known/openid-configuration"));
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.get(jsonRequest(discovery)));
+    OwnedReply reply(co_await m_network.get(jsonRequest(discovery)));
     if (reply->error() != QNetworkReply::NoError)
         unavailable(QStringLiteral("discovery failed"));
-    const QJsonObject document = QJsonDocument::fromJson(reply->read(maxReplyBytes)).object();
+    const QJsonObject document = QJsonDocument::fromJson(reply->read(maxProviderReplyBytes)).object();
     const auto webAddress = [&](const QString &key) {
         const QUrl endpoint(document.value(key).toString(), QUrl::StrictMode);
         return endpoint.isValid() && (endpoint.scheme() == u"http" || endpoint.scheme() == u"https") ? endpoint : QUrl();
@@ -173,7 +170,7 @@ QCoro::Task<std::optional<IdentityClient::Introspection>> IdentityClient::intros
         + QUrl::toPercentEncoding(m_audience.introspectionSecret);
     request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
     const QByteArray form = "token=" + QUrl::toPercentEncoding(QString::fromLatin1(token)) + "&token_type_hint=access_token";
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.post(request, form));
+    OwnedReply reply(co_await m_network.post(request, form));
     // A kept-alive connection the provider closed meanwhile fails a POST, which Qt does not send
     // again by itself; asking again is safe, introspection changes nothing.
     if (reply->error() == QNetworkReply::RemoteHostClosedError)
@@ -185,7 +182,7 @@ QCoro::Task<std::optional<IdentityClient::Introspection>> IdentityClient::intros
         unavailable(QStringLiteral("token introspection failed: ") + reply->errorString());
     if (reply->error() != QNetworkReply::NoError || status != 200)
         unavailable(QStringLiteral("token introspection answered %1").arg(status));
-    const QJsonObject answer = QJsonDocument::fromJson(reply->read(maxReplyBytes)).object();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->read(maxProviderReplyBytes)).object();
     if (answer.value(QStringLiteral("active")).toBool() != true)
         co_return std::nullopt;
     const QString accepted = m_audience.acceptedClientId;
@@ -211,13 +208,13 @@ QCoro::Task<IdentityClient::ProviderAnswer> IdentityClient::askProvider(const QB
     }
     QNetworkRequest request = jsonRequest(found.userinfo);
     request.setRawHeader("Authorization", "Bearer " + token);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(co_await m_network.get(request));
+    OwnedReply reply(co_await m_network.get(request));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 401 || status == 403)
         co_return ProviderAnswer{};
     if (reply->error() != QNetworkReply::NoError || status != 200)
         unavailable(QStringLiteral("userinfo answered %1").arg(status));
-    const QJsonObject info = QJsonDocument::fromJson(reply->read(maxReplyBytes)).object();
+    const QJsonObject info = QJsonDocument::fromJson(reply->read(maxProviderReplyBytes)).object();
     const QString subject = info.value(QStringLiteral("sub")).toString();
     if (subject.isEmpty() || subject.size() > 255)
         unavailable(QStringLiteral("userinfo without subject"));

@@ -1,4 +1,5 @@
 #include "demo/demo_library.h"
+#include "util/small_file.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,13 +16,7 @@ namespace {
 // Fixed namespace so that demo stations keep their stationuuid across runs and machines.
 const QUuid demoNamespace(QStringLiteral("{6a1f3c52-7f0e-4d1b-9a55-2f0c8f3e9b10}"));
 
-QByteArray readSmallFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 32 * 1024 * 1024)
-        return {};
-    return file.readAll();
-}
+constexpr qint64 maxDemoFileBytes = 32 * 1024 * 1024;
 
 } // namespace
 
@@ -65,7 +60,8 @@ StationRecord DemoStation::record() const
 DemoLibrary DemoLibrary::load(const QString &directory)
 {
     DemoLibrary library;
-    const QJsonObject root = QJsonDocument::fromJson(readSmallFile(directory + QStringLiteral("/demo_stations.json"))).object();
+    const QJsonObject root = QJsonDocument::fromJson(
+        readSmallFile(directory + QStringLiteral("/demo_stations.json"), maxDemoFileBytes)).object();
     for (const QJsonValue &value : root.value(QStringLiteral("stations")).toArray()) {
         const QJsonObject s = value.toObject();
         DemoStation station{.name = s.value(QStringLiteral("name")).toString(),
@@ -84,7 +80,7 @@ DemoLibrary DemoLibrary::load(const QString &directory)
             const QJsonObject t = tracks.at(i).toObject();
             const QString path = QStringLiteral("%1/%2/%3.%4").arg(directory, station.name).arg(i).arg(station.codec.toLower());
             DemoTrack track{.title = t.value(QStringLiteral("title")).toString(),
-                            .audio = readSmallFile(path),
+                            .audio = readSmallFile(path, maxDemoFileBytes),
                             .seconds = t.value(QStringLiteral("seconds")).toDouble()};
             if (track.audio.isEmpty() || track.seconds <= 0) {
                 std::fprintf(stderr, "halcyra-server: demo track missing: %s\n", qPrintable(path));

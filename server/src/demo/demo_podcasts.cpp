@@ -1,4 +1,6 @@
 #include "demo/demo_podcasts.h"
+#include "podcasts/feed_values.h"
+#include "util/small_file.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,17 +16,9 @@ namespace halcyra::server {
 
 namespace {
 
-const QString itunesNs = QStringLiteral("http://www.itunes.com/dtds/podcast-1.0.dtd");
+constexpr qint64 maxDemoFeedFileBytes = 16 * 1024 * 1024;
 
-QByteArray readSmallFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
-        return {};
-    return file.readAll();
-}
-
-QString rfc822(const QString &iso)
+QString rfc822FromIso(const QString &iso)
 {
     const QDateTime time = QDateTime::fromString(iso, Qt::ISODate).toUTC();
     return QLocale::c().toString(time, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) + QStringLiteral(" GMT");
@@ -79,7 +73,7 @@ QByteArray DemoPodcast::feedDocument(const QString &base) const
         xml.writeAttribute(QStringLiteral("length"), QString::number(episode.audio.size()));
         xml.writeAttribute(QStringLiteral("type"), QStringLiteral("audio/mpeg"));
         xml.writeTextElement(itunesNs, QStringLiteral("duration"), QString::number(episode.seconds));
-        xml.writeTextElement(QStringLiteral("pubDate"), rfc822(episode.publishedAt));
+        xml.writeTextElement(QStringLiteral("pubDate"), rfc822FromIso(episode.publishedAt));
         xml.writeTextElement(QStringLiteral("description"), episode.summary);
         xml.writeEndElement();
     }
@@ -91,7 +85,8 @@ DemoPodcasts DemoPodcasts::load(const QString &demoDirectory)
 {
     DemoPodcasts library;
     const QString directory = demoDirectory + QStringLiteral("/podcasts");
-    const QJsonObject root = QJsonDocument::fromJson(readSmallFile(directory + QStringLiteral("/demo_podcasts.json"))).object();
+    const QJsonObject root = QJsonDocument::fromJson(
+        readSmallFile(directory + QStringLiteral("/demo_podcasts.json"), maxDemoFeedFileBytes)).object();
     for (const QJsonValue &value : root.value(QStringLiteral("podcasts")).toArray()) {
         const QJsonObject p = value.toObject();
         DemoPodcast podcast{.slug = p.value(QStringLiteral("slug")).toString(),
@@ -111,7 +106,7 @@ DemoPodcasts DemoPodcasts::load(const QString &demoDirectory)
                                 .summary = e.value(QStringLiteral("summary")).toString(),
                                 .publishedAt = e.value(QStringLiteral("published")).toString(),
                                 .seconds = e.value(QStringLiteral("seconds")).toInt(),
-                                .audio = readSmallFile(path)};
+                                .audio = readSmallFile(path, maxDemoFeedFileBytes)};
             if (episode.audio.isEmpty()) {
                 std::fprintf(stderr, "halcyra-server: demo episode missing: %s\n", qPrintable(path));
                 podcast.episodes.clear();

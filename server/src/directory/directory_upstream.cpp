@@ -1,6 +1,7 @@
 #include "directory/directory_upstream.h"
 
 #include "directory/station_record.h"
+#include "net/owned_reply.h"
 
 #include <qcoronetworkreply.h>
 
@@ -15,7 +16,7 @@ namespace halcyra::server {
 namespace {
 
 constexpr int timeoutMs = 10000;
-constexpr qint64 maxReplyBytes = 32LL * 1024 * 1024;
+constexpr qint64 maxDirectoryReplyBytes = 32LL * 1024 * 1024;
 constexpr qint64 readChunkBytes = 4 * 1024 * 1024;
 constexpr int maxRedirects = 5;
 
@@ -23,16 +24,6 @@ constexpr int maxRedirects = 5;
 {
     throw ApiError(502, QStringLiteral("upstream_failed"), QStringLiteral("Station directory upstream: ") + why);
 }
-
-// The reply's handlers refer to the fetching coroutine: they go before it does.
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
-    }
-};
 
 int portOf(const QUrl &url)
 {
@@ -96,7 +87,7 @@ QCoro::Task<QJsonDocument> DirectoryUpstream::fetch(const QString &path, const Q
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(maxRedirects);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(request));
+    OwnedReply reply(m_network.get(request));
     QNetworkReply *raw = reply.get();
     // Read as it arrives, so a reply past the limit is cut there instead of held whole first.
     raw->setReadBufferSize(readChunkBytes);
@@ -104,8 +95,8 @@ QCoro::Task<QJsonDocument> DirectoryUpstream::fetch(const QString &path, const Q
     bool tooLarge = false;
     bool redirectedAway = false;
     connect(raw, &QNetworkReply::readyRead, raw, [&] {
-        body += raw->read(maxReplyBytes + 1 - body.size());
-        if (body.size() > maxReplyBytes) {
+        body += raw->read(maxDirectoryReplyBytes + 1 - body.size());
+        if (body.size() > maxDirectoryReplyBytes) {
             tooLarge = true;
             raw->abort();
         }
@@ -130,8 +121,8 @@ QCoro::Task<QJsonDocument> DirectoryUpstream::fetch(const QString &path, const Q
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Not found in the upstream directory"));
     if (raw->error() != QNetworkReply::NoError || status < 200 || status > 299)
         badGateway(QStringLiteral("answered %1").arg(status));
-    body += raw->read(maxReplyBytes + 1 - body.size());
-    if (body.size() > maxReplyBytes)
+    body += raw->read(maxDirectoryReplyBytes + 1 - body.size());
+    if (body.size() > maxDirectoryReplyBytes)
         badGateway(QStringLiteral("reply too large"));
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(body, &error);

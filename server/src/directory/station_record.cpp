@@ -7,12 +7,12 @@ namespace halcyra::server {
 
 namespace {
 
-constexpr qsizetype maxTextLength = 4096;
+constexpr qsizetype maxDirectoryTextLength = 4096;
 
 QString text(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
-    QString result = value.isString() ? value.toString().left(maxTextLength) : QString();
+    QString result = value.isString() ? value.toString().left(maxDirectoryTextLength) : QString();
     result.remove(QChar(0)); // PostgreSQL cannot store it
     return result;
 }

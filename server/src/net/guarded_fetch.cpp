@@ -1,4 +1,5 @@
 #include "net/guarded_fetch.h"
+#include "net/owned_reply.h"
 
 
 #include <QCoreApplication>
@@ -13,10 +14,6 @@
 namespace halcyra::server {
 
 namespace {
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 // co_await of a host name lookup, resumed on the event loop's thread.
 struct HostLookup {
@@ -76,11 +73,6 @@ struct ReplyFinished {
     }
     void await_resume() const {}
 };
-
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 } // namespace
 
@@ -160,7 +152,7 @@ QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits l
                                                     static_cast<int>(qMax<qint64>(1, deadline.remainingTime())),
                                                     allowTruncated, abort);
         FetchResult result = co_await fetching;
-        if (result.outcome != FetchResult::Outcome::ok || !isRedirect(result.status))
+        if (result.outcome != FetchResult::Outcome::ok || !isRedirectStatus(result.status))
             co_return result;
         const QUrl next = url.resolved(QUrl(QString::fromUtf8(result.header("location")), QUrl::StrictMode));
         if (!next.isValid())
@@ -191,7 +183,7 @@ QCoro::Task<FetchResult> GuardedFetcher::getOnce(QUrl url, const FetchRequest &r
         bool truncated = false;
     };
     auto received = std::make_shared<Received>();
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(networkRequest));
+    OwnedReply reply(m_network.get(networkRequest));
     QNetworkReply *raw = reply.get();
     QObject::connect(raw, &QIODevice::readyRead, raw, [raw, received, maxBytes, allowTruncated] {
         received->body += raw->read(maxBytes + 1 - received->body.size());

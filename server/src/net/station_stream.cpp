@@ -1,6 +1,7 @@
 #include "net/station_stream.h"
 
 #include "discovery/playlist.h"
+#include "net/owned_reply.h"
 
 #include <QDeadlineTimer>
 #include <QSslSocket>
@@ -11,11 +12,6 @@
 namespace halcyra::server {
 
 namespace {
-
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 // A document that names streams rather than being one.
 bool looksLikePlaylist(const QByteArray &contentType, const QUrl &url)
@@ -235,7 +231,7 @@ QCoro::Task<StationStream::Opened> StationStream::open(GuardedFetcher &fetcher, 
         QByteArray body = input.mid(headEnd + 4);
         const bool chunked = head.header("transfer-encoding").toLower().contains("chunked");
 
-        if (isRedirect(head.status)) {
+        if (isRedirectStatus(head.status)) {
             const QUrl next = url.resolved(QUrl(QString::fromUtf8(head.header("location")), QUrl::StrictMode));
             if (!next.isValid() || next.host().isEmpty())
                 co_return failed(502, unreachable, QStringLiteral("The station redirects without a valid address"));

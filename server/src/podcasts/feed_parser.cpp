@@ -9,10 +9,9 @@ namespace halcyra::server {
 
 namespace {
 
-const QString itunesNs = QStringLiteral("http://www.itunes.com/dtds/podcast-1.0.dtd");
 const QString atomNs = QStringLiteral("http://www.w3.org/2005/Atom");
 const QString contentNs = QStringLiteral("http://purl.org/rss/1.0/modules/content/");
-constexpr qsizetype maxTextLength = 100000;
+constexpr qsizetype maxFeedTextLength = 100000;
 
 class Reader {
 public:
@@ -41,7 +40,7 @@ public:
     {
         const QString value = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
         failIfBroken();
-        return value.size() > maxTextLength ? value.left(maxTextLength) : value.trimmed();
+        return value.size() > maxFeedTextLength ? value.left(maxFeedTextLength) : value.trimmed();
     }
     void skip()
     {

@@ -6,6 +6,9 @@
 
 namespace halcyra::server {
 
+// The namespace of the iTunes podcast elements that nearly every feed carries.
+inline const QString itunesNs = QStringLiteral("http://www.itunes.com/dtds/podcast-1.0.dtd");
+
 // Episode durations in every common form: "3600", "60:00", "1:00:00",
 // "01:00:00.5" (fractions dropped); none for anything else.
 std::optional<qint64> parseDuration(const QString &text);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr qint64 maxIndexBytes = 16LL * 1024 * 1024;
 
-QString text(const QJsonObject &object, const char *key, qsizetype maxLength = 4000)
+QString indexText(const QJsonObject &object, const char *key, qsizetype maxLength = 4000)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     const QString string = value.isArray() ? value.toVariant().toStringList().join(QStringLiteral(", ")) : value.toString();
@@ -22,13 +22,13 @@ QString text(const QJsonObject &object, const char *key, qsizetype maxLength = 4
 QJsonObject showJson(const QJsonObject &entry)
 {
     return QJsonObject{{QStringLiteral("show_id"), QString()},
-                       {QStringLiteral("feed_url"), text(entry, "feed_url", 2048)},
-                       {QStringLiteral("title"), text(entry, "title")},
-                       {QStringLiteral("author"), text(entry, "author")},
-                       {QStringLiteral("description"), text(entry, "description", 20000)},
-                       {QStringLiteral("image_url"), text(entry, "image_url", 2048)},
-                       {QStringLiteral("homepage"), text(entry, "homepage", 2048)},
-                       {QStringLiteral("categories"), text(entry, "categories")},
+                       {QStringLiteral("feed_url"), indexText(entry, "feed_url", 2048)},
+                       {QStringLiteral("title"), indexText(entry, "title")},
+                       {QStringLiteral("author"), indexText(entry, "author")},
+                       {QStringLiteral("description"), indexText(entry, "description", 20000)},
+                       {QStringLiteral("image_url"), indexText(entry, "image_url", 2048)},
+                       {QStringLiteral("homepage"), indexText(entry, "homepage", 2048)},
+                       {QStringLiteral("categories"), indexText(entry, "categories")},
                        {QStringLiteral("episode_count"), 0},
                        {QStringLiteral("last_published_at"), QJsonValue()}};
 }
@@ -86,8 +86,8 @@ QCoro::Task<QJsonArray> PodcastIndex::search(QString q, int limit)
     QJsonArray found;
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
-        const QString haystack = (text(entry, "title") + u' ' + text(entry, "author") + u' ' + text(entry, "categories")).toLower();
-        if (text(entry, "feed_url").isEmpty() || !haystack.contains(needle))
+        const QString haystack = (indexText(entry, "title") + u' ' + indexText(entry, "author") + u' ' + indexText(entry, "categories")).toLower();
+        if (indexText(entry, "feed_url").isEmpty() || !haystack.contains(needle))
             continue;
         found.append(showJson(entry));
         if (found.size() >= limit)

@@ -4,7 +4,7 @@ namespace halcyra::server {
 
 namespace {
 
-std::optional<qint64> number(const QByteArray &text)
+std::optional<qint64> rangeNumber(const QByteArray &text)
 {
     if (text.isEmpty() || text.size() > 18)
         return std::nullopt;
@@ -27,8 +27,8 @@ ByteRange ByteRange::parse(const QByteArray &header, qint64 size)
     const qsizetype dash = spec.indexOf('-');
     if (dash < 0)
         return whole;
-    const std::optional<qint64> from = number(spec.first(dash).trimmed());
-    const std::optional<qint64> to = number(spec.mid(dash + 1).trimmed());
+    const std::optional<qint64> from = rangeNumber(spec.first(dash).trimmed());
+    const std::optional<qint64> to = rangeNumber(spec.mid(dash + 1).trimmed());
     const ByteRange unsatisfiable{.kind = Kind::unsatisfiable, .first = 0, .last = -1};
     if (!from) {
         if (!to || dash != 0)

@@ -10,7 +10,7 @@ namespace halcyra::server {
 
 namespace {
 
-constexpr qsizetype maxTextLength = 2000;
+constexpr qsizetype maxRecordingTextLength = 2000;
 constexpr qsizetype maxTags = 50;
 constexpr qsizetype maxTagLength = 100;
 
@@ -73,9 +73,9 @@ Recording Recording::fromMetadata(const QJsonObject &object)
 {
     Recording r;
     r.id = json::requiredString(object, QStringLiteral("id"), 64);
-    r.stationName = json::optionalString(object, QStringLiteral("stationName"), maxTextLength);
+    r.stationName = json::optionalString(object, QStringLiteral("stationName"), maxRecordingTextLength);
     r.stationuuid = json::optionalString(object, QStringLiteral("stationuuid"), 200);
-    r.trackTitle = json::optionalString(object, QStringLiteral("trackTitle"), maxTextLength);
+    r.trackTitle = json::optionalString(object, QStringLiteral("trackTitle"), maxRecordingTextLength);
     r.description = json::optionalString(object, QStringLiteral("description"), 10000);
     r.codec = json::optionalString(object, QStringLiteral("codec"), 50);
     r.streamContentType = json::optionalString(object, QStringLiteral("streamContentType"), 200);

@@ -10,7 +10,7 @@ namespace halcyra::server {
 
 namespace {
 
-const QString columns = QStringLiteral(
+const QString recordingColumns = QStringLiteral(
     "id, station_name, stationuuid, track_title, description, tags, codec, stream_content_type, bitrate, "
     "started_at, ended_at, file_size, content_type, file_version");
 
@@ -38,11 +38,6 @@ Recording read(const QSqlQuery &q)
                      .contentType = q.value(12).toString(), .fileVersion = q.value(13).toString()};
 }
 
-QVariant orNull(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 } // namespace
 
 RecordingStore::RecordingStore(QSqlDatabase &db)
@@ -52,7 +47,7 @@ RecordingStore::RecordingStore(QSqlDatabase &db)
 
 QList<Recording> RecordingStore::list(const QString &userId)
 {
-    QSqlQuery q = runSql(m_db, u"SELECT " + columns + u" FROM recordings WHERE user_id = ? ORDER BY created_at, id",
+    QSqlQuery q = runSql(m_db, u"SELECT " + recordingColumns + u" FROM recordings WHERE user_id = ? ORDER BY created_at, id",
                          {userId});
     QList<Recording> result;
     while (q.next())
@@ -62,7 +57,7 @@ QList<Recording> RecordingStore::list(const QString &userId)
 
 std::optional<Recording> RecordingStore::find(const QString &userId, const QString &id)
 {
-    QSqlQuery q = runSql(m_db, u"SELECT " + columns + u" FROM recordings WHERE user_id = ? AND id = ?", {userId, id});
+    QSqlQuery q = runSql(m_db, u"SELECT " + recordingColumns + u" FROM recordings WHERE user_id = ? AND id = ?", {userId, id});
     if (!q.next())
         return std::nullopt;
     return read(q);

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
 #include <stdexcept>
 
 namespace halcyra::server {
@@ -34,6 +35,16 @@ public:
 // Values are always bound, never pasted into SQL. A null QString binds as "",
 // an invalid QVariant as NULL.
 QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// Values for runSql that are NULL when absent: an empty text, a missing number.
+inline QVariant orNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+inline QVariant orNull(const std::optional<qint64> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
 
 // Runs `work` inside a transaction, rolled back when it throws.
 template<typename Work>

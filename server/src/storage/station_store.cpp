@@ -9,7 +9,7 @@ namespace halcyra::server {
 
 namespace {
 
-const QString columns = QStringLiteral(
+const QString stationColumns = QStringLiteral(
     "s.stationuuid, s.name, s.url, s.url_resolved, s.homepage, s.favicon, s.tags, s.country, "
     "s.countrycode, s.language, s.codec, s.bitrate, s.votes, s.clickcount, s.description");
 
@@ -98,7 +98,7 @@ void StationStore::refreshAddresses(const QList<StationRecord> &records)
 
 QList<StationRecord> StationStore::select(const QString &tail, const QVariantList &values)
 {
-    QSqlQuery query = runSql(m_db, u"SELECT " + columns + u" FROM stations s " + tail, values);
+    QSqlQuery query = runSql(m_db, u"SELECT " + stationColumns + u" FROM stations s " + tail, values);
     QList<StationRecord> result;
     while (query.next())
         result << readStation(query);
@@ -179,7 +179,7 @@ QString StationStore::searchPlan(const QString &text)
 {
     const auto [tail, values] = searchStatement(text, 50, 0);
     const bool sqlite = m_db.driverName() == u"QSQLITE";
-    QString statement = (sqlite ? u"EXPLAIN QUERY PLAN SELECT " : u"EXPLAIN SELECT ") + columns + u" FROM stations s " + tail;
+    QString statement = (sqlite ? u"EXPLAIN QUERY PLAN SELECT " : u"EXPLAIN SELECT ") + stationColumns + u" FROM stations s " + tail;
     if (!sqlite) {
         // PostgreSQL cannot prepare EXPLAIN: the values go in as literals, quoted by the driver.
         for (const QVariant &value : values) {
