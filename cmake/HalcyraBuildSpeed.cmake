@@ -20,3 +20,29 @@ find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
   add_link_options(-fuse-ld=mold)
 endif()
+
+# The test programs are a hundred small files that each parse the same Qt, QCoro and standard
+# headers: they share one precompiled header, built once. It holds only headers that no
+# per-program definition changes (QtTest reads the test's own folder names, so it stays out);
+# a program whose flags would not match gets a -Winvalid-pch warning and parses as before.
+option(HALCYRA_TEST_PCH "Share precompiled headers among the test programs" ON)
+if(HALCYRA_TEST_PCH)
+  add_library(halcyra_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/test_pch.cpp)
+  target_link_libraries(halcyra_test_pch PRIVATE Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network)
+  set_target_properties(halcyra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  halcyra_strict(halcyra_test_pch)
+  target_precompile_headers(halcyra_test_pch PRIVATE
+    <chrono> <coroutine> <functional> <memory> <optional> <vector>
+    <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QEventLoop> <QFile> <QHash> <QJsonArray>
+    <QJsonDocument> <QJsonObject> <QList> <QLoggingCategory> <QObject> <QPointer> <QString>
+    <QTemporaryDir> <QTimer> <QUrl> <QUrlQuery> <QVariant>
+    <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest> <QTcpServer> <QTcpSocket>
+    <qcorotask.h> <qcoronetworkreply.h>)
+endif()
+
+# halcyra_use_test_pch(target): the test program reuses the shared precompiled header.
+function(halcyra_use_test_pch target)
+  if(TARGET halcyra_test_pch)
+    target_precompile_headers(${target} REUSE_FROM halcyra_test_pch)
+  endif()
+endfunction()
