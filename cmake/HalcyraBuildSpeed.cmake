@@ -10,6 +10,9 @@ function(halcyra_unity)
   if(HALCYRA_UNITY_BUILD)
     foreach(target IN LISTS ARGN)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HALCYRA_UNITY_BATCH_SIZE})
+      # In a batch every file but the batch itself counts as a header, so a coroutine whose frame
+      # holds a file-local logging category is reported as a header's type of internal linkage.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endforeach()
   endif()
 endfunction()
