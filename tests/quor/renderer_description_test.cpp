@@ -33,10 +33,10 @@ QByteArray replaced(QByteArray xml, const QByteArray &from, const QByteArray &to
     return xml.replace(from, to);
 }
 
-QString refusal(const QByteArray &xml, const QUrl &location)
+QString refusal(const QByteArray &xml, const QUrl &location, const QList<QHostAddress> &thisComputer = {})
 {
     try {
-        parseRendererDescription(xml, location);
+        parseRendererDescription(xml, location, thisComputer);
     } catch (const FormatError &error) {
         return error.message();
     }
@@ -215,6 +215,20 @@ private Q_SLOTS:
         QFETCH(QUrl, location);
         QFETCH(QString, reason);
         QCOMPARE(refusal(xml, location), reason);
+    }
+
+    // A renderer on this computer, answering from one of its network addresses, may not lead
+    // to the computer's other services; another device on the network may use several ports.
+    void aDeviceOnThisComputerKeepsToItsOwnPort()
+    {
+        const QByteArray xml = replaced(gmediarender(), "<controlURL>/upnp/control/rendertransport1</controlURL>",
+                                        "<controlURL>http://10.78.0.11:631/admin</controlURL>");
+        const QList<QHostAddress> thisComputer{QHostAddress(QStringLiteral("10.78.0.11"))};
+        QCOMPARE(refusal(xml, gmediarenderLocation, thisComputer),
+                 QStringLiteral("the AVTransport control address points at a port of this computer outside the device: "
+                                "http://10.78.0.11:631/admin"));
+        QCOMPARE(parseRendererDescription(xml, gmediarenderLocation).avTransport.controlUrl,
+                 QUrl(QStringLiteral("http://10.78.0.11:631/admin")));
     }
 
     // A description that never ends is cut at the size cap; one that trickles, at the time limit.

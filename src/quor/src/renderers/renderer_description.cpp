@@ -3,8 +3,8 @@
 
 #include "core/errors.h"
 
-#include <QHostAddress>
 
+#include <algorithm>
 #include <optional>
 
 namespace quor {
@@ -42,7 +42,8 @@ const DescribedDevice *findRenderer(const QList<DescribedDevice> &devices)
     return nullptr;
 }
 
-RendererService service(const DescribedDevice &device, const QString &name, const QUrl &location, const QUrl &base)
+RendererService service(const DescribedDevice &device, const QString &name, const QUrl &location, const QUrl &base,
+                        const QList<QHostAddress> &thisComputer)
 {
     const QString prefix = serviceTypePrefix + name + u':';
     for (const DescribedService &described : device.services) {
@@ -56,10 +57,10 @@ RendererService service(const DescribedDevice &device, const QString &name, cons
             refuse(QStringLiteral("the %1 service has no control address").arg(name));
         RendererService result{.serviceType = described.serviceType, .version = version};
         result.controlUrl = deviceAddress(location, base, described.controlUrl,
-                                          QStringLiteral("the %1 control address").arg(name));
+                                          QStringLiteral("the %1 control address").arg(name), thisComputer);
         if (!described.eventUrl.isEmpty())
             result.eventUrl = deviceAddress(location, base, described.eventUrl,
-                                            QStringLiteral("the %1 event address").arg(name));
+                                            QStringLiteral("the %1 event address").arg(name), thisComputer);
         return result;
     }
     refuse(QStringLiteral("the renderer has no %1 service").arg(name));
@@ -73,7 +74,8 @@ int iconRank(const detail::DescribedIcon &icon)
 }
 
 // The best icon on the device's own host; an icon elsewhere is dropped, not a reason to refuse.
-QUrl chooseIcon(const DescribedDevice &device, const QUrl &location, const QUrl &base)
+QUrl chooseIcon(const DescribedDevice &device, const QUrl &location, const QUrl &base,
+                const QList<QHostAddress> &thisComputer)
 {
     QUrl best;
     int bestRank = -1;
@@ -81,7 +83,7 @@ QUrl chooseIcon(const DescribedDevice &device, const QUrl &location, const QUrl 
         if (icon.url.isEmpty() || iconRank(icon) <= bestRank)
             continue;
         try {
-            best = deviceAddress(location, base, icon.url, QStringLiteral("the icon address"));
+            best = deviceAddress(location, base, icon.url, QStringLiteral("the icon address"), thisComputer);
             bestRank = iconRank(icon);
         } catch (const halcyra::FormatError &) {
         }
@@ -91,7 +93,8 @@ QUrl chooseIcon(const DescribedDevice &device, const QUrl &location, const QUrl 
 
 } // namespace
 
-QUrl deviceAddress(const QUrl &location, const QUrl &base, const QString &reference, const QString &what)
+QUrl deviceAddress(const QUrl &location, const QUrl &base, const QString &reference, const QString &what,
+                   const QList<QHostAddress> &thisComputer)
 {
     const QUrl url = base.resolved(QUrl(reference, QUrl::StrictMode));
     if (!url.isValid() || url.scheme() != u"http" || url.host().isEmpty())
@@ -103,19 +106,27 @@ QUrl deviceAddress(const QUrl &location, const QUrl &base, const QString &refere
     // A host name would need a look-up that could answer anything: only the device's own address counts.
     if (!deviceHost || !host || !deviceHost->isEqual(*host, QHostAddress::TolerantConversion))
         refuse(what + QStringLiteral(" points at another host: ") + url.toString(QUrl::RemoveQuery));
-    if (host->isLoopback() && url.port(80) != location.port(80))
-        refuse(what + QStringLiteral(" points at a loopback port outside the device: ") + url.toString(QUrl::RemoveQuery));
+    if (url.port(80) != location.port(80)) {
+        if (host->isLoopback())
+            refuse(what + QStringLiteral(" points at a loopback port outside the device: ") + url.toString(QUrl::RemoveQuery));
+        const bool local = std::any_of(thisComputer.cbegin(), thisComputer.cend(), [&](const QHostAddress &own) {
+            return own.isEqual(*host, QHostAddress::TolerantConversion);
+        });
+        if (local)
+            refuse(what + QStringLiteral(" points at a port of this computer outside the device: ") + url.toString(QUrl::RemoveQuery));
+    }
     return url;
 }
 
-RendererDescription parseRendererDescription(const QByteArray &xml, const QUrl &location)
+RendererDescription parseRendererDescription(const QByteArray &xml, const QUrl &location,
+                                             const QList<QHostAddress> &thisComputer)
 {
     const detail::DeviceTree tree = detail::readDeviceTree(xml);
     if (tree.devices.isEmpty())
         refuse(QStringLiteral("the description holds no device"));
     const QUrl base = tree.urlBase.isEmpty()
         ? location
-        : deviceAddress(location, location, tree.urlBase, QStringLiteral("the base address"));
+        : deviceAddress(location, location, tree.urlBase, QStringLiteral("the base address"), thisComputer);
 
     RendererDescription description;
     description.location = location;
@@ -141,12 +152,12 @@ RendererDescription parseRendererDescription(const QByteArray &xml, const QUrl &
                                                                 : location.host();
     description.manufacturer = renderer->manufacturer;
     description.modelName = renderer->modelName;
-    description.avTransport = service(*renderer, QStringLiteral("AVTransport"), location, base);
-    description.renderingControl = service(*renderer, QStringLiteral("RenderingControl"), location, base);
-    description.connectionManager = service(*renderer, QStringLiteral("ConnectionManager"), location, base);
-    description.iconUrl = chooseIcon(*renderer, location, base);
+    description.avTransport = service(*renderer, QStringLiteral("AVTransport"), location, base, thisComputer);
+    description.renderingControl = service(*renderer, QStringLiteral("RenderingControl"), location, base, thisComputer);
+    description.connectionManager = service(*renderer, QStringLiteral("ConnectionManager"), location, base, thisComputer);
+    description.iconUrl = chooseIcon(*renderer, location, base, thisComputer);
     if (description.iconUrl.isEmpty() && renderer != &root)
-        description.iconUrl = chooseIcon(root, location, base);
+        description.iconUrl = chooseIcon(root, location, base, thisComputer);
     return description;
 }
 

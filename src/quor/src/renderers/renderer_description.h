@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -33,14 +35,17 @@ struct RendererDescription {
 };
 
 // Reads a device description fetched from location. Every address in it is resolved against
-// URLBase or location and must stay on location's host (on loopback, on its port too): a
-// description must not turn this computer into a messenger to other hosts or local services.
+// URLBase or location and must stay on location's host; a device on loopback or on one of
+// thisComputer's own addresses must also keep to its own port. A description must not turn
+// this computer into a messenger to other hosts or to its own local services.
 // Throws halcyra::FormatError saying why it was refused: malformed XML, a DOCTYPE, no
 // MediaRenderer device, a missing service, an address off the device.
-RendererDescription parseRendererDescription(const QByteArray &xml, const QUrl &location);
+RendererDescription parseRendererDescription(const QByteArray &xml, const QUrl &location,
+                                             const QList<QHostAddress> &thisComputer = {});
 
 // The address a description names for something, resolved and checked as above; throws
 // halcyra::FormatError naming what (e.g. "the AVTransport control address").
-QUrl deviceAddress(const QUrl &location, const QUrl &base, const QString &reference, const QString &what);
+QUrl deviceAddress(const QUrl &location, const QUrl &base, const QString &reference, const QString &what,
+                   const QList<QHostAddress> &thisComputer = {});
 
 } // namespace quor

@@ -38,6 +38,7 @@ struct RendererSearch {
     detail::Settled finished;
     std::vector<std::unique_ptr<QUdpSocket>> sockets;
     halcyra::TimerHandle timer;
+    QList<QHostAddress> thisComputer;
     QSet<QString> locations;
     QSet<QString> udns;
     QList<RendererDescription> found;
@@ -73,7 +74,7 @@ QCoro::Task<> readDescription(QUrl location, std::shared_ptr<RendererSearch> sea
 {
     const QString where = location.toString(QUrl::RemoveQuery);
     try {
-        auto fetch = fetchRendererDescription(location);
+        auto fetch = fetchRendererDescription(location, search->thisComputer);
         RendererDescription description = co_await std::move(fetch);
         if (description.isSonos) {
             qCDebug(lcQuorRenderers).noquote() << QStringLiteral("Renderer at ") + where
@@ -125,7 +126,7 @@ void readDatagrams(QUdpSocket *socket, const std::shared_ptr<RendererSearch> &se
 
 } // namespace
 
-QCoro::Task<RendererDescription> fetchRendererDescription(QUrl location)
+QCoro::Task<RendererDescription> fetchRendererDescription(QUrl location, QList<QHostAddress> thisComputer)
 {
     halcyra::HttpRequest request{
         .method = "GET",
@@ -139,7 +140,7 @@ QCoro::Task<RendererDescription> fetchRendererDescription(QUrl location)
     const halcyra::HttpResponse reply = co_await client->send(std::move(request));
     if (!reply.isSuccess())
         throw halcyra::HttpStatusError(reply.statusCode);
-    co_return parseRendererDescription(reply.body, location);
+    co_return parseRendererDescription(reply.body, location, thisComputer);
 }
 
 QCoro::Task<QList<RendererDescription>> discoverRenderers(const halcyra::NetworkInterfaces &interfaces)
@@ -150,6 +151,8 @@ QCoro::Task<QList<RendererDescription>> discoverRenderers(const halcyra::Network
         co_return {};
     }
     auto search = std::make_shared<RendererSearch>();
+    for (const QString &address : attached)
+        search->thisComputer.append(QHostAddress(address));
     for (const QString &address : attached) {
         try {
             search->sockets.push_back(detail::openSsdpSocket(address));

@@ -2,6 +2,7 @@
 
 #include "quor/src/renderers/renderer_description.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QUrl>
 
@@ -28,8 +29,8 @@ inline constexpr qint64 maxDescriptionBytes = 256 * 1024;
 QCoro::Task<QList<RendererDescription>> discoverRenderers(const halcyra::NetworkInterfaces &interfaces);
 
 // Fetches and reads one device description (no redirects, descriptionTimeLimit,
-// maxDescriptionBytes). Throws halcyra::TimeoutError, SocketError, FormatError or
+// maxDescriptionBytes); thisComputer as for parseRendererDescription. Throws halcyra::TimeoutError, SocketError, FormatError or
 // HttpStatusError.
-QCoro::Task<RendererDescription> fetchRendererDescription(QUrl location);
+QCoro::Task<RendererDescription> fetchRendererDescription(QUrl location, QList<QHostAddress> thisComputer = {});
 
 } // namespace quor
