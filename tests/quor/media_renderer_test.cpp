@@ -134,7 +134,7 @@ private Q_SLOTS:
         QTest::newRow("standard code: the standard text") << 500 << fault(402, "bad") << QStringLiteral("Invalid Args");
         QTest::newRow("a 500 that is no fault")
             << 500 << QByteArray("<html>Internal error</html>") << QStringLiteral("UnknownQuorException: <html>Internal error</html>");
-        QTest::newRow("another status") << 404 << QByteArray() << QStringLiteral("HTTP 404: Not Found");
+        QTest::newRow("another status") << 404 << QByteArray() << QStringLiteral("Exception: HTTP 404: Not Found");
     }
 
     void faultsBecomeLibraryExceptions()

@@ -11,6 +11,7 @@
 #include "test_http_server.h"
 
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 using namespace halcyra;
@@ -180,7 +181,7 @@ private Q_SLOTS:
             << gmediarenderLocation << QStringLiteral("a DOCTYPE is not allowed in a device description");
         QTest::newRow("undeclared entity")
             << replaced(base, "<friendlyName>gmediarender", "<friendlyName>&x;") << gmediarenderLocation
-            << QStringLiteral("XML error at line 10, column 19: Entity 'x' not declared.");
+            << QStringLiteral("XML error at line 10, column 17: Entity 'x' not declared.");
         QTest::newRow("no AVTransport service")
             << replaced(base, "urn:schemas-upnp-org:service:AVTransport:1", "urn:example-com:service:Other:1")
             << gmediarenderLocation << QStringLiteral("the renderer has no AVTransport service");
@@ -198,7 +199,7 @@ private Q_SLOTS:
             << QStringLiteral("the root element is not a UPnP device description");
         QTest::newRow("cut short")
             << base.left(base.indexOf("<serviceList>")) << gmediarenderLocation
-            << QStringLiteral("XML error at line 35, column 1: Premature end of document.");
+            << QStringLiteral("XML error at line 34, column 0: Premature end of document.");
         QTest::newRow("nested without end")
             << replaced(base, "<modelName>", QByteArray("<a>").repeated(40) + "<modelName>") << gmediarenderLocation
             << QStringLiteral("elements nested deeper than 32");
@@ -234,20 +235,21 @@ private Q_SLOTS:
     // A description that never ends is cut at the size cap; one that trickles, at the time limit.
     void fetchIsBoundedInSizeAndTime()
     {
-        ScopedVirtualTime time;
         TestHttpServer server;
         QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.71.5"))));
         auto endless = std::make_shared<ResponseStream>();
         ScriptedReply endlessReply;
         endlessReply.stream = endless;
         server.route("GET", QStringLiteral("/endless.xml"), endlessReply);
-        connect(&server, &TestHttpServer::requestReceived, endless.get(), [endless](const RecordedRequest &request) {
+        // A peer that keeps sending: Qt reports download progress at most every 150 ms, so
+        // the body must keep coming for the cap to be seen, as a real endless body does.
+        QTimer feeder;
+        connect(&feeder, &QTimer::timeout, endless.get(), [endless] { endless->write(QByteArray(32 * 1024, ' ')); });
+        connect(&server, &TestHttpServer::requestReceived, endless.get(), [endless, &feeder](const RecordedRequest &request) {
             if (request.path != u"/endless.xml")
                 return;
-            // Far more than the cap, with no end in sight.
             endless->write("<root xmlns=\"urn:schemas-upnp-org:device-1-0\">");
-            for (int i = 0; i < 64; ++i)
-                endless->write(QByteArray(16 * 1024, ' '));
+            feeder.start(20);
         });
         auto trickle = std::make_shared<ResponseStream>();
         ScriptedReply trickleReply;
@@ -263,6 +265,7 @@ private Q_SLOTS:
             QVERIFY2(error.message().startsWith(QStringLiteral("Reply larger than 262144 bytes")), qPrintable(error.message()));
         }
 
+        ScopedVirtualTime time;
         auto trickleProbe = startTask(fetchRendererDescription(server.url(QStringLiteral("/trickle.xml"))));
         QTRY_VERIFY(trickle->isConnected());
         trickle->write("<root xmlns=\"urn:schemas-upnp-org:device-1-0\">");

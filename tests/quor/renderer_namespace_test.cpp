@@ -19,7 +19,8 @@ namespace {
 const QString clientAddress = QStringLiteral("10.78.0.1");
 const QString rendererAddress = QStringLiteral("10.78.0.11");
 const QString gmediarenderName = QStringLiteral("Halcyra Test GMR");
-const QString rygelName = QStringLiteral("Halcyra Test Rygel");
+// Rygel names its playbin renderer after the host and takes no other name for it.
+const QString rygelNamePrefix = QStringLiteral("Audio/Video playback on ");
 const QString doomedName = QStringLiteral("Halcyra Test Doomed");
 const QString station = QStringLiteral(HALCYRA_TEST_DATA "/audio/live_12s.mp3");
 const QString sinkPipeline = QStringLiteral("fakesink sync=true");
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QVERIFY2(!findProgram(QStringLiteral("gmediarender")).isEmpty() && !findProgram(QStringLiteral("rygel")).isEmpty(),
                  "gmediarender and rygel are missing: install scripts/deps/renderers.list");
         QVERIFY(folder.isValid());
-        QVERIFY(startGmediarender(gmediarenderName, QStringLiteral("halcyra-gmr-0001")));
+        QVERIFY(startGmediarender(gmediarenderName, QStringLiteral("halcyra-gmr-0001"), 49494));
         QVERIFY(startRygel());
     }
 
@@ -72,8 +73,11 @@ private Q_SLOTS:
             QVERIFY2(object.value(QStringLiteral("icon")).toString().startsWith(u"http://" + rendererAddress + u':'),
                      qPrintable(probeLog));
         }
-        names.sort();
-        QCOMPARE(names, (QStringList{gmediarenderName, rygelName}));
+        QCOMPARE(names.size(), 2);
+        QVERIFY2(names.contains(gmediarenderName), qPrintable(names.join(u',')));
+        names.removeOne(gmediarenderName);
+        QVERIFY2(names.first().startsWith(rygelNamePrefix), qPrintable(names.first()));
+        rygelName = names.first();
         QVERIFY(udns.contains(QStringLiteral("uuid:halcyra-gmr-0001")));
         QCOMPARE(udns.size(), 2);
     }
@@ -82,12 +86,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("gmediarender") << gmediarenderName;
-        QTest::newRow("Rygel") << rygelName;
+        QTest::newRow("Rygel") << QStringLiteral("rygel");
     }
 
     void castsAStationAndControlsIt()
     {
         QFETCH(QString, name);
+        if (name == u"rygel")
+            name = rygelName;
+        QVERIFY2(!name.isEmpty(), "Rygel was not discovered");
         const QJsonObject result = runProbe({QStringLiteral("cast"), QStringLiteral("--name"), name, QStringLiteral("--serve"),
                                              clientAddress, QStringLiteral("--media"), station});
         QVERIFY2(!result.contains(QStringLiteral("error")), qPrintable(probeLog));
@@ -110,6 +117,9 @@ private Q_SLOTS:
     void seeksAnEpisodeToOneMinute()
     {
         QFETCH(QString, name);
+        if (name == u"rygel")
+            name = rygelName;
+        QVERIFY2(!name.isEmpty(), "Rygel was not discovered");
         // Eight copies of the 12-second tone: a 96-second episode.
         const QJsonObject result = runProbe({QStringLiteral("cast"), QStringLiteral("--name"), name, QStringLiteral("--serve"),
                                              clientAddress, QStringLiteral("--media"), station, QStringLiteral("--repeat"),
@@ -124,7 +134,7 @@ private Q_SLOTS:
 
     void aRendererKilledMidPlayFailsThePoll()
     {
-        QProcess *doomed = startGmediarender(doomedName, QStringLiteral("halcyra-gmr-0002"));
+        QProcess *doomed = startGmediarender(doomedName, QStringLiteral("halcyra-gmr-0002"), 49600);
         QVERIFY(doomed);
         auto probe = namespaces.start(namespaces.client(), QStringLiteral(RENDERER_PROBE_PROGRAM),
                                       {QStringLiteral("cast"), QStringLiteral("--name"), doomedName, QStringLiteral("--serve"),
@@ -144,12 +154,12 @@ private Q_SLOTS:
     }
 
 private:
-    QProcess *startGmediarender(const QString &name, const QString &uuid)
+    QProcess *startGmediarender(const QString &name, const QString &uuid, int port)
     {
         const QString log = folder.filePath(uuid + QStringLiteral(".log"));
         auto process = namespaces.start(namespaces.speakers(), findProgram(QStringLiteral("gmediarender")),
                                         {QStringLiteral("--interface-name"), QStringLiteral("eth0"), QStringLiteral("--friendly-name"),
-                                         name, QStringLiteral("--uuid"), uuid, QStringLiteral("--gstout-audiopipe"), sinkPipeline,
+                                         name, QStringLiteral("--uuid"), uuid, QStringLiteral("--port"), QString::number(port), QStringLiteral("--gstout-audiopipe"), sinkPipeline,
                                          QStringLiteral("--logfile"), log});
         // libupnp retries its bind until the new interface's addresses settle.
         return waitForLine(std::move(process), [log] {
@@ -179,7 +189,7 @@ private:
             namespaces.speakers(), QStringLiteral("/usr/bin/env"),
             {u"HOME=" + home, u"XDG_CONFIG_HOME=" + home, u"XDG_CACHE_HOME=" + home, u"XDG_DATA_HOME=" + home,
              u"DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.filePath(QStringLiteral("no-bus")), findProgram(QStringLiteral("rygel")),
-             QStringLiteral("--config"), config, QStringLiteral("--title"), u"Playbin:" + rygelName});
+             QStringLiteral("--config"), config});
         auto *raw = process.get();
         return waitForLine(std::move(process), [raw] {
             raw->waitForReadyRead(200);
@@ -219,6 +229,7 @@ private:
     QTemporaryDir folder;
     std::vector<std::unique_ptr<QProcess>> renderers;
     QString probeLog;
+    QString rygelName; // as discovered
     static inline QByteArray rygelOutput;
 };
 

@@ -30,12 +30,12 @@ public:
         if (name == u"device") {
             if (m_tree.devices.size() >= maxDevices)
                 refuse(QStringLiteral("more than %1 devices in one description").arg(maxDevices));
-            m_tree.devices.append({});
+            m_tree.devices.append(DescribedDevice{});
             m_openDevices.append(m_tree.devices.size() - 1);
         } else if (name == u"icon" && parent() == u"iconList" && !m_openDevices.isEmpty()) {
-            currentDevice().icons.append({});
+            currentDevice().icons.append(DescribedIcon{});
         } else if (name == u"service" && parent() == u"serviceList" && !m_openDevices.isEmpty()) {
-            currentDevice().services.append({});
+            currentDevice().services.append(DescribedService{});
         }
         m_path.append(name);
     }

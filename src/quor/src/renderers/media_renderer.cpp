@@ -43,11 +43,15 @@ MediaRenderer::~MediaRenderer() = default;
 
 QCoro::Task<QList<ProtocolInfo>> MediaRenderer::sinkProtocols()
 {
-    if (m_sinkProtocols)
-        co_return *m_sinkProtocols;
+    // co_return of a member would move it out (QCoro 0.8 moves any non-const lvalue): copy it.
+    if (m_sinkProtocols) {
+        const QList<ProtocolInfo> kept = *m_sinkProtocols;
+        co_return kept;
+    }
     const Response response = co_await m_connectionManager->sendCommand(QStringLiteral("GetProtocolInfo"));
-    m_sinkProtocols = parseProtocolInfoList(response.value(QStringLiteral("Sink")));
-    co_return *m_sinkProtocols;
+    const QList<ProtocolInfo> sink = parseProtocolInfoList(response.value(QStringLiteral("Sink")));
+    m_sinkProtocols = sink;
+    co_return sink;
 }
 
 QCoro::Task<> MediaRenderer::setTransportUri(QString uri, QString metadata)

@@ -197,7 +197,8 @@ QCoro::Task<QList<RendererDescription>> discoverRenderers(const halcyra::Network
         readDatagrams(socket.get(), search);
     co_await std::move(finished);
     qCDebug(lcQuorRenderers).noquote() << QStringLiteral("Renderer discovery found %1 renderer(s)").arg(search->found.size());
-    co_return search->found;
+    const QList<RendererDescription> found = search->found;
+    co_return found;
 }
 
 } // namespace quor
