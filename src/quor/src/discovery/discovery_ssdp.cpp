@@ -33,11 +33,6 @@ constexpr int multicastHops = 4;
 constexpr int searchPasses = 3;
 constexpr auto listeningTime = 5s;
 
-QString socketText(const QUdpSocket &socket)
-{
-    return QStringLiteral("<UDP socket %1:%2>").arg(socket.localAddress().toString()).arg(socket.localPort());
-}
-
 // One search in flight: its sockets, its timer and the single delivery of its result.
 struct SsdpSearch {
     detail::Settled finished;
@@ -66,18 +61,6 @@ struct SsdpSearch {
         Q_EMIT finished.done();
     }
 };
-
-std::unique_ptr<QUdpSocket> openSocket(const QString &address)
-{
-    auto socket = std::make_unique<QUdpSocket>();
-    // Address reuse lets the search run beside other SSDP clients; port reuse stays off so
-    // no other process can take this socket's answers.
-    if (!socket->bind(QHostAddress(address), 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
-        throw halcyra::SocketError(socket->errorString());
-    socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
-    socket->setSocketOption(QAbstractSocket::MulticastTtlOption, multicastHops);
-    return socket;
-}
 
 QCoro::Task<> readZones(Quor *speaker, std::weak_ptr<SsdpSearch> weakSearch)
 {
@@ -119,6 +102,27 @@ void readDatagrams(QUdpSocket *socket, const std::shared_ptr<SsdpSearch> &search
 
 } // namespace
 
+namespace detail {
+
+QString socketText(const QUdpSocket &socket)
+{
+    return QStringLiteral("<UDP socket %1:%2>").arg(socket.localAddress().toString()).arg(socket.localPort());
+}
+
+std::unique_ptr<QUdpSocket> openSsdpSocket(const QString &address)
+{
+    auto socket = std::make_unique<QUdpSocket>();
+    // Address reuse lets the search run beside other SSDP clients; port reuse stays off so
+    // no other process can take this socket's answers.
+    if (!socket->bind(QHostAddress(address), 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        throw halcyra::SocketError(socket->errorString());
+    socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
+    socket->setSocketOption(QAbstractSocket::MulticastTtlOption, multicastHops);
+    return socket;
+}
+
+} // namespace detail
+
 QCoro::Task<std::optional<Zones>> discover(const halcyra::NetworkInterfaces &interfaces)
 {
     const OrderedSet<QString> attached = detail::findIpv4Addresses(interfaces);
@@ -132,7 +136,7 @@ QCoro::Task<std::optional<Zones>> discover(const halcyra::NetworkInterfaces &int
     auto search = std::make_shared<SsdpSearch>();
     for (const QString &address : attached) {
         try {
-            search->sockets.push_back(openSocket(address));
+            search->sockets.push_back(detail::openSsdpSocket(address));
             qCDebug(lcQuorDiscovery).noquote() << QStringLiteral("Created socket for ") + address;
         } catch (const halcyra::AppError &error) {
             qCWarning(lcQuorDiscovery).noquote() << QStringLiteral("Cannot make a discovery socket for ") + address
@@ -149,11 +153,11 @@ QCoro::Task<std::optional<Zones>> discover(const halcyra::NetworkInterfaces &int
         for (const auto &socket : search->sockets)
             current.push_back(socket.get());
         for (QUdpSocket *socket : current) {
-            qCDebug(lcQuorDiscovery).noquote() << QStringLiteral("Sending discovery packet on ") + socketText(*socket);
+            qCDebug(lcQuorDiscovery).noquote() << QStringLiteral("Sending discovery packet on ") + detail::socketText(*socket);
             if (socket->writeDatagram(searchMessage, ssdpGroup, ssdpPort) == searchMessage.size())
                 continue;
             qCDebug(lcQuorDiscovery).noquote() << QStringLiteral("Sending failed ") + socket->errorString()
-                    + QStringLiteral(": removing ") + socketText(*socket) + QStringLiteral(" from sockets list");
+                    + QStringLiteral(": removing ") + detail::socketText(*socket) + QStringLiteral(" from sockets list");
             socket->close();
             std::erase_if(search->sockets, [socket](const auto &owned) { return owned.get() == socket; });
         }

@@ -11,6 +11,10 @@
 
 #include <qcorotask.h>
 
+#include <memory>
+
+class QUdpSocket;
+
 namespace halcyra {
 class NetworkInterfaces;
 }
@@ -49,6 +53,11 @@ AddressRange generateIpRange(const QHostAddress &address, int prefixLength);
 AddressRange parseNetwork(const QString &entry);
 // Splits addresses into at most maxTasks consecutive chunks of equal size (the last may be shorter).
 QList<QList<QHostAddress>> chunkAddresses(const QList<QHostAddress> &addresses, int maxTasks);
+
+// A UDP socket for SSDP searches bound to one attached address and an ephemeral port,
+// multicast loopback off, 4 hops; throws halcyra::SocketError.
+std::unique_ptr<QUdpSocket> openSsdpSocket(const QString &address);
+QString socketText(const QUdpSocket &socket);
 
 // True when a TCP connection to address on the speaker port opens within probeTimeout seconds.
 QCoro::Task<bool> checkIpAndPort(QString address, double probeTimeout);

@@ -24,6 +24,18 @@ Service::Service(Quor *device, QString serviceType)
 {
 }
 
+Service::Service(QString serviceType, int version, const QUrl &controlAddress)
+    : m_device(nullptr)
+    , m_serviceType(std::move(serviceType))
+    , m_version(version)
+    , m_baseUrl(controlAddress.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString())
+    , m_controlUrl(controlAddress.path(QUrl::FullyEncoded)
+                   + (controlAddress.hasQuery() ? u'?' + controlAddress.query(QUrl::FullyEncoded) : QString()))
+    , m_cache(Cache::create())
+    , m_upnpErrors(upnpErrorTable())
+{
+}
+
 Service::~Service() = default;
 
 void Service::addHeader(const QByteArray &name, const QByteArray &value)

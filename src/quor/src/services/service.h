@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QUrl>
 
 #include <qcorotask.h>
 
@@ -16,8 +17,10 @@ namespace quor {
 
 class Quor;
 
-// A SOAP proxy for one UPnP service of one speaker. Commands are POSTed to
+// A SOAP proxy for one UPnP service of one device. Commands are POSTed to
 // baseUrl + controlUrl; answers are decoded into a map of output arguments.
+// Speakers have fixed paths on their fixed port; other renderers name theirs in their
+// device description, so those services are built from the full control address.
 class Service {
 public:
     struct Command {
@@ -26,6 +29,8 @@ public:
     };
 
     Service(Quor *device, QString serviceType);
+    // A service at a control address read from a device description; device() is null.
+    Service(QString serviceType, int version, const QUrl &controlAddress);
     virtual ~Service();
     Service(const Service &) = delete;
     Service &operator=(const Service &) = delete;
