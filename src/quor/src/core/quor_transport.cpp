@@ -13,11 +13,6 @@ namespace quor {
 
 namespace {
 
-Argument instanceId()
-{
-    return {QStringLiteral("InstanceID"), qint64(0)};
-}
-
 Argument normalSpeed()
 {
     return {QStringLiteral("Speed"), qint64(1)};

@@ -27,11 +27,7 @@ using namespace std::chrono_literals;
 // Speakers parse this exact text: bare line feeds, quotes around ssdp:discover.
 const QByteArray searchMessage = "M-SEARCH * HTTP/1.1\nHOST: 239.255.255.250:1900\nMAN: \"ssdp:discover\"\nMX: 1\n"
                                  "ST: urn:schemas-upnp-org:device:ZonePlayer:1\n\n";
-const QHostAddress ssdpGroup(QStringLiteral("239.255.255.250"));
-constexpr quint16 ssdpPort = 1900;
 constexpr int multicastHops = 4;
-constexpr int searchPasses = 3;
-constexpr auto listeningTime = 5s;
 
 // One search in flight: its sockets, its timer and the single delivery of its result.
 struct SsdpSearch {
@@ -148,13 +144,13 @@ QCoro::Task<std::optional<Zones>> discover(const halcyra::NetworkInterfaces &int
         co_return std::nullopt;
     }
 
-    for (int pass = 0; pass < searchPasses; ++pass) {
+    for (int pass = 0; pass < detail::ssdpSearchPasses; ++pass) {
         std::vector<QUdpSocket *> current;
         for (const auto &socket : search->sockets)
             current.push_back(socket.get());
         for (QUdpSocket *socket : current) {
             qCDebug(lcQuorDiscovery).noquote() << QStringLiteral("Sending discovery packet on ") + detail::socketText(*socket);
-            if (socket->writeDatagram(searchMessage, ssdpGroup, ssdpPort) == searchMessage.size())
+            if (socket->writeDatagram(searchMessage, detail::ssdpGroup, detail::ssdpPort) == searchMessage.size())
                 continue;
             qCDebug(lcQuorDiscovery).noquote() << QStringLiteral("Sending failed ") + socket->errorString()
                     + QStringLiteral(": removing ") + detail::socketText(*socket) + QStringLiteral(" from sockets list");
@@ -176,7 +172,7 @@ QCoro::Task<std::optional<Zones>> discover(const halcyra::NetworkInterfaces &int
                 readDatagrams(raw, search);
         });
     }
-    search->timer = halcyra::Scheduler::current().singleShot(listeningTime, [weakSearch] {
+    search->timer = halcyra::Scheduler::current().singleShot(detail::ssdpListeningTime, [weakSearch] {
         const auto search = weakSearch.lock();
         if (!search || search->delivered)
             return;

@@ -11,6 +11,7 @@
 
 #include <qcorotask.h>
 
+#include <chrono>
 #include <memory>
 
 class QUdpSocket;
@@ -57,6 +58,11 @@ QList<QList<QHostAddress>> chunkAddresses(const QList<QHostAddress> &addresses, 
 // A UDP socket for SSDP searches bound to one attached address and an ephemeral port,
 // multicast loopback off, 4 hops; throws halcyra::SocketError.
 std::unique_ptr<QUdpSocket> openSsdpSocket(const QString &address);
+// Where SSDP searches go, how often one is sent, and how long answers are awaited.
+inline const QHostAddress ssdpGroup{QStringLiteral("239.255.255.250")};
+constexpr quint16 ssdpPort = 1900;
+constexpr int ssdpSearchPasses = 3;
+constexpr std::chrono::seconds ssdpListeningTime{5};
 QString socketText(const QUdpSocket &socket);
 
 // True when a TCP connection to address on the speaker port opens within probeTimeout seconds.

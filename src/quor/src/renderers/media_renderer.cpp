@@ -16,11 +16,6 @@ std::unique_ptr<Service> serviceAt(const RendererService &service, const QString
     return std::make_unique<Service>(name, service.version, service.controlUrl);
 }
 
-Argument instanceId()
-{
-    return {QStringLiteral("InstanceID"), qint64(0)};
-}
-
 Argument masterChannel()
 {
     return {QStringLiteral("Channel"), QStringLiteral("Master")};

@@ -20,7 +20,7 @@ const QString serviceTypePrefix = QStringLiteral("urn:schemas-upnp-org:service:"
 // Icons are shown in a list row; a bigger one only costs memory.
 constexpr int largestUsefulIconWidth = 256;
 
-[[noreturn]] void refuse(const QString &why)
+[[noreturn]] void refuseDevice(const QString &why)
 {
     throw halcyra::FormatError(why);
 }
@@ -52,9 +52,9 @@ RendererService service(const DescribedDevice &device, const QString &name, cons
         bool isNumber = false;
         const int version = described.serviceType.mid(prefix.size()).toInt(&isNumber);
         if (!isNumber || version < 1)
-            refuse(QStringLiteral("the %1 service type %2 has no version").arg(name, described.serviceType));
+            refuseDevice(QStringLiteral("the %1 service type %2 has no version").arg(name, described.serviceType));
         if (described.controlUrl.isEmpty())
-            refuse(QStringLiteral("the %1 service has no control address").arg(name));
+            refuseDevice(QStringLiteral("the %1 service has no control address").arg(name));
         RendererService result{.serviceType = described.serviceType, .version = version};
         result.controlUrl = deviceAddress(location, base, described.controlUrl,
                                           QStringLiteral("the %1 control address").arg(name), thisComputer);
@@ -63,7 +63,7 @@ RendererService service(const DescribedDevice &device, const QString &name, cons
                                             QStringLiteral("the %1 event address").arg(name), thisComputer);
         return result;
     }
-    refuse(QStringLiteral("the renderer has no %1 service").arg(name));
+    refuseDevice(QStringLiteral("the renderer has no %1 service").arg(name));
 }
 
 int iconRank(const detail::DescribedIcon &icon)
@@ -98,22 +98,22 @@ QUrl deviceAddress(const QUrl &location, const QUrl &base, const QString &refere
 {
     const QUrl url = base.resolved(QUrl(reference, QUrl::StrictMode));
     if (!url.isValid() || url.scheme() != u"http" || url.host().isEmpty())
-        refuse(what + QStringLiteral(" is not an http address: ") + reference);
+        refuseDevice(what + QStringLiteral(" is not an http address: ") + reference);
     if (!url.userInfo().isEmpty())
-        refuse(what + QStringLiteral(" carries user information: ") + reference);
+        refuseDevice(what + QStringLiteral(" carries user information: ") + reference);
     const auto deviceHost = literalAddress(location);
     const auto host = literalAddress(url);
     // A host name would need a look-up that could answer anything: only the device's own address counts.
     if (!deviceHost || !host || !deviceHost->isEqual(*host, QHostAddress::TolerantConversion))
-        refuse(what + QStringLiteral(" points at another host: ") + url.toString(QUrl::RemoveQuery));
+        refuseDevice(what + QStringLiteral(" points at another host: ") + url.toString(QUrl::RemoveQuery));
     if (url.port(80) != location.port(80)) {
         if (host->isLoopback())
-            refuse(what + QStringLiteral(" points at a loopback port outside the device: ") + url.toString(QUrl::RemoveQuery));
+            refuseDevice(what + QStringLiteral(" points at a loopback port outside the device: ") + url.toString(QUrl::RemoveQuery));
         const bool local = std::any_of(thisComputer.cbegin(), thisComputer.cend(), [&](const QHostAddress &own) {
             return own.isEqual(*host, QHostAddress::TolerantConversion);
         });
         if (local)
-            refuse(what + QStringLiteral(" points at a port of this computer outside the device: ") + url.toString(QUrl::RemoveQuery));
+            refuseDevice(what + QStringLiteral(" points at a port of this computer outside the device: ") + url.toString(QUrl::RemoveQuery));
     }
     return url;
 }
@@ -123,7 +123,7 @@ RendererDescription parseRendererDescription(const QByteArray &xml, const QUrl &
 {
     const detail::DeviceTree tree = detail::readDeviceTree(xml);
     if (tree.devices.isEmpty())
-        refuse(QStringLiteral("the description holds no device"));
+        refuseDevice(QStringLiteral("the description holds no device"));
     const QUrl base = tree.urlBase.isEmpty()
         ? location
         : deviceAddress(location, location, tree.urlBase, QStringLiteral("the base address"), thisComputer);
@@ -143,10 +143,10 @@ RendererDescription parseRendererDescription(const QByteArray &xml, const QUrl &
 
     const DescribedDevice *renderer = findRenderer(tree.devices);
     if (!renderer)
-        refuse(QStringLiteral("no MediaRenderer device in the description"));
+        refuseDevice(QStringLiteral("no MediaRenderer device in the description"));
     description.udn = renderer->udn.isEmpty() ? root.udn : renderer->udn;
     if (description.udn.isEmpty())
-        refuse(QStringLiteral("the renderer has no UDN"));
+        refuseDevice(QStringLiteral("the renderer has no UDN"));
     description.friendlyName = !renderer->friendlyName.isEmpty() ? renderer->friendlyName
         : !root.friendlyName.isEmpty()                          ? root.friendlyName
                                                                 : location.host();

@@ -27,10 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QHostAddress ssdpGroup(QStringLiteral("239.255.255.250"));
-constexpr quint16 ssdpPort = 1900;
-constexpr int searchPasses = 3;
-constexpr auto listeningTime = 5s;
 const QString rendererTargetPrefix = QStringLiteral("urn:schemas-upnp-org:device:MediaRenderer:");
 
 // One search: its sockets, its timer, the descriptions being read and what was found.
@@ -95,7 +91,7 @@ QCoro::Task<> readDescription(QUrl location, std::shared_ptr<RendererSearch> sea
     search->finishWhenDone();
 }
 
-void readDatagrams(QUdpSocket *socket, const std::shared_ptr<RendererSearch> &search)
+void readRendererAnswers(QUdpSocket *socket, const std::shared_ptr<RendererSearch> &search)
 {
     while (search->listening && socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
@@ -162,9 +158,9 @@ QCoro::Task<QList<RendererDescription>> discoverRenderers(const halcyra::Network
         }
     }
     const QByteArray message = rendererSearchMessage();
-    for (int pass = 0; pass < searchPasses; ++pass) {
+    for (int pass = 0; pass < detail::ssdpSearchPasses; ++pass) {
         std::erase_if(search->sockets, [&message](const std::unique_ptr<QUdpSocket> &socket) {
-            if (socket->writeDatagram(message, ssdpGroup, ssdpPort) == message.size())
+            if (socket->writeDatagram(message, detail::ssdpGroup, detail::ssdpPort) == message.size())
                 return false;
             qCDebug(lcQuorRenderers).noquote() << QStringLiteral("Sending failed ") + socket->errorString()
                     + QStringLiteral(": removing ") + detail::socketText(*socket);
@@ -182,10 +178,10 @@ QCoro::Task<QList<RendererDescription>> discoverRenderers(const halcyra::Network
         QUdpSocket *raw = socket.get();
         QObject::connect(raw, &QUdpSocket::readyRead, raw, [raw, weakSearch] {
             if (const auto search = weakSearch.lock())
-                readDatagrams(raw, search);
+                readRendererAnswers(raw, search);
         });
     }
-    search->timer = halcyra::Scheduler::current().singleShot(listeningTime, [weakSearch] {
+    search->timer = halcyra::Scheduler::current().singleShot(detail::ssdpListeningTime, [weakSearch] {
         const auto search = weakSearch.lock();
         if (!search)
             return;
@@ -194,7 +190,7 @@ QCoro::Task<QList<RendererDescription>> discoverRenderers(const halcyra::Network
         search->finishWhenDone();
     });
     for (const auto &socket : search->sockets)
-        readDatagrams(socket.get(), search);
+        readRendererAnswers(socket.get(), search);
     co_await std::move(finished);
     qCDebug(lcQuorRenderers).noquote() << QStringLiteral("Renderer discovery found %1 renderer(s)").arg(search->found.size());
     const QList<RendererDescription> found = search->found;

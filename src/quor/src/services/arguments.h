@@ -19,6 +19,12 @@ struct Argument {
 // Arguments keep the caller's order: speakers expect them as the service description lists them.
 using Arguments = QList<Argument>;
 
+// The AVTransport and RenderingControl instance every action names: the renderer's only one.
+inline Argument instanceId()
+{
+    return {QStringLiteral("InstanceID"), qint64(0)};
+}
+
 // Output arguments of an answer, by local name.
 using Response = QMap<QString, QString>;
 
