@@ -289,7 +289,7 @@ private Q_SLOTS:
         QTest::newRow("past the end") << QStringLiteral("sqlite") << QByteArray("bytes=99999999-") << 416 << 0LL << 0LL;
         // At the end of the file (the data functions run after initTestCase, so the size is known).
         const qint64 size = m_tone.size();
-        const auto from = [](qint64 first, qint64 last = -1) {
+        const auto from = [](qint64 first, qint64 last = -1) -> QByteArray {
             return "bytes=" + QByteArray::number(first) + '-' + (last < 0 ? QByteArray() : QByteArray::number(last));
         };
         QTest::newRow("from the last byte") << QStringLiteral("sqlite") << from(size - 1) << 206 << size - 1 << -1LL;
@@ -353,8 +353,9 @@ private Q_SLOTS:
         tampered.setQuery(query);
         QCOMPARE(TestHttp::get(tampered).status, 401);
         // Correctly signed with the server's own key, but its time is over.
+        using halcyra::server::UrlSigner;
         const UrlSigner signer = UrlSigner::fromSetting({}, server().dataDir());
-        const QUrlQuery given(QUrl(address));
+        const QUrlQuery given{QUrl(address)};
         const QString user = given.queryItemValue(QStringLiteral("user"));
         QCOMPARE(signer.sign(user, id, given.queryItemValue(QStringLiteral("expires")).toLongLong()),
                  given.queryItemValue(QStringLiteral("signature")).toLatin1()); // the same key
