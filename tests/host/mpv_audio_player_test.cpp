@@ -278,7 +278,7 @@ private Q_SLOTS:
         auto stream = std::make_shared<test::ResponseStream>();
         test::ScriptedReply reply = liveReply(stream, "audio/mpeg");
         if (!cut)
-            reply.headers.append({"Transfer-Encoding", "chunked"});
+            reply.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
         http.route("GET", QStringLiteral("/live"), reply);
         // Four seconds of a twelve-second stream, then the server goes away.
         const QByteArray audio = testData(QStringLiteral("audio/live_12s.mp3"));
