@@ -241,6 +241,43 @@ private Q_SLOTS:
         QCOMPARE(LiveRadio::probeCodec(TestHttp::get(QUrl(later.uris.last())).body), QStringLiteral("mp3"));
     }
 
+    // The pause before a restart doubles while runs keep failing, and starts over once a run
+    // has made three segments: ffmpeg killed, left to make three segments, killed again.
+    void backOffStartsOverAfterThreeGoodSegments()
+    {
+        const HttpResult started = start(m_server, station(m_server, QStringLiteral("lofi"), QStringLiteral("backoff")));
+        QCOMPARE(started.status, 200);
+        const QString key = started.object().value(QStringLiteral("stationKey")).toString();
+        const QUrl playlistUrl(started.object().value(QStringLiteral("playlistUrl")).toString());
+        const auto nextSequence = [&] {
+            keepalive(m_server, key);
+            const MediaPlaylist playlist = fetchPlaylist(playlistUrl);
+            return playlist.isEmpty() ? qint64(-1) : playlist.mediaSequence + playlist.uris.size();
+        };
+        for (int round = 0; round < 2; ++round) {
+            const QList<qint64> running = LiveRadio::ffmpegChildren(m_server.pid(), key);
+            QCOMPARE(running.size(), 1);
+            ::kill(static_cast<pid_t>(running.first()), SIGKILL);
+            QList<qint64> replaced;
+            QVERIFY(QTest::qWaitFor([&] {
+                keepalive(m_server, key);
+                replaced = LiveRadio::ffmpegChildren(m_server.pid(), key);
+                return replaced.size() == 1 && replaced != running;
+            }, 30000));
+            // Counted from when the new ffmpeg runs, so every segment after it is its own.
+            const qint64 from = nextSequence();
+            QVERIFY(from >= 0);
+            QVERIFY(QTest::qWaitFor([&] { return nextSequence() >= from + 3; }, 30000));
+        }
+        QStringList delays;
+        const QString prefix = QStringLiteral("event=mirror_restart key=") + key + QStringLiteral(" delay_ms=");
+        for (const QString &line : m_server.log().split(u'\n')) {
+            if (const qsizetype at = line.indexOf(prefix); at >= 0)
+                delays << line.mid(at + prefix.size()).trimmed();
+        }
+        QCOMPARE(delays, QStringList({QStringLiteral("1000"), QStringLiteral("1000")}));
+    }
+
     void startFailsClearly_data()
     {
         QTest::addColumn<QString>("address");

@@ -2,6 +2,7 @@
 // multipart), list, describe, delete, byte ranges, signed addresses, crop and
 // waveform, bad uploads, and users kept apart.
 #include "multipart_body.h"
+#include "recordings/url_signer.h"
 #include "raw_http.h"
 #include "server_backends.h"
 #include "test_http.h"
@@ -286,6 +287,19 @@ private Q_SLOTS:
         QTest::newRow("suffix") << QStringLiteral("postgres") << QByteArray("bytes=-100") << 206 << -100LL << -1LL;
         QTest::newRow("end past the size is cut") << QStringLiteral("sqlite") << QByteArray("bytes=100-99999999") << 206 << 100LL << -1LL;
         QTest::newRow("past the end") << QStringLiteral("sqlite") << QByteArray("bytes=99999999-") << 416 << 0LL << 0LL;
+        // At the end of the file (the data functions run after initTestCase, so the size is known).
+        const qint64 size = m_tone.size();
+        const auto from = [](qint64 first, qint64 last = -1) -> QByteArray {
+            return "bytes=" + QByteArray::number(first) + '-' + (last < 0 ? QByteArray() : QByteArray::number(last));
+        };
+        QTest::newRow("from the last byte") << QStringLiteral("sqlite") << from(size - 1) << 206 << size - 1 << -1LL;
+        QTest::newRow("from the size") << QStringLiteral("sqlite") << from(size) << 416 << 0LL << 0LL;
+        QTest::newRow("from past the size") << QStringLiteral("sqlite") << from(size + 1) << 416 << 0LL << 0LL;
+        QTest::newRow("last byte to past the size") << QStringLiteral("postgres") << from(size - 1, size + 10) << 206
+                                                    << size - 1 << -1LL;
+        QTest::newRow("size to past it") << QStringLiteral("sqlite") << from(size, size + 10) << 416 << 0LL << 0LL;
+        QTest::newRow("past the size to further") << QStringLiteral("sqlite") << from(size + 1, size + 10) << 416 << 0LL
+                                                  << 0LL;
     }
     void byteRanges()
     {
@@ -338,6 +352,22 @@ private Q_SLOTS:
         query.addQueryItem(QStringLiteral("expires"), QStringLiteral("99999999999"));
         tampered.setQuery(query);
         QCOMPARE(TestHttp::get(tampered).status, 401);
+        // Correctly signed with the server's own key, but its time is over.
+        using halcyra::server::UrlSigner;
+        const UrlSigner signer = UrlSigner::fromSetting({}, server().dataDir());
+        const QUrlQuery given{QUrl(address)};
+        const QString user = given.queryItemValue(QStringLiteral("user"));
+        QCOMPARE(signer.sign(user, id, given.queryItemValue(QStringLiteral("expires")).toLongLong()),
+                 given.queryItemValue(QStringLiteral("signature")).toLatin1()); // the same key
+        const qint64 expired = QDateTime::currentSecsSinceEpoch() - 60;
+        QUrl late(address);
+        query = QUrlQuery(late);
+        query.removeQueryItem(QStringLiteral("expires"));
+        query.removeQueryItem(QStringLiteral("signature"));
+        query.addQueryItem(QStringLiteral("expires"), QString::number(expired));
+        query.addQueryItem(QStringLiteral("signature"), QString::fromLatin1(signer.sign(user, id, expired)));
+        late.setQuery(query);
+        QCOMPARE(TestHttp::get(late).status, 401);
         QCOMPARE(TestHttp::send("DELETE", url(QStringLiteral("/api/recordings/") + id), {}, auth(ServerBackends::alice)).status, 204);
     }
 

@@ -1,4 +1,5 @@
-// Pure parts of the server: ICY framing, route matching, log redaction.
+// Pure parts of the server: ICY framing, route matching, log redaction, rate limits, the
+// search cache, signed recording addresses and byte ranges.
 #include "demo/demo_stream_session.h"
 #include "demo/icy_framer.h"
 #include "directory/search_cache.h"
@@ -8,6 +9,8 @@
 #include "http/rate_limiter.h"
 #include "http/request_log.h"
 #include "http/router.h"
+#include "recordings/byte_range.h"
+#include "recordings/url_signer.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -344,6 +347,65 @@ private Q_SLOTS:
         SearchCache none(0, 5000, [&] { return now; }); // --search-cache-mib 0
         none.store(QStringLiteral("a"), 1, 0, 1, "a");
         QVERIFY(!none.find(QStringLiteral("a"), 1, 0));
+    }
+
+    // One signed address checked as the clock moves past its expiry: valid up to and
+    // including that second, refused from the next one on.
+    void signedAddressExpires_data()
+    {
+        QTest::addColumn<qint64>("secondsAfterExpiry");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("just signed") << -UrlSigner::lifetimeSeconds << true;
+        QTest::newRow("a second before") << qint64(-1) << true;
+        QTest::newRow("at its expiry") << qint64(0) << true;
+        QTest::newRow("a second after") << qint64(1) << false;
+        QTest::newRow("a day after") << qint64(24 * 3600) << false;
+    }
+    void signedAddressExpires()
+    {
+        QFETCH(qint64, secondsAfterExpiry);
+        QFETCH(bool, accepted);
+        const UrlSigner signer(QByteArray(32, 'k'));
+        const qint64 signedAt = 1'800'000'000;
+        const qint64 expires = signedAt + UrlSigner::lifetimeSeconds;
+        const QString user = QStringLiteral("user-1");
+        const QString recording = QStringLiteral("0b7c5a8e-2f43-4c1d-9a6e-3d2b1f0e4c5a");
+        const QByteArray signature = signer.sign(user, recording, expires);
+        QCOMPARE(signer.verify(user, recording, expires, signature, expires + secondsAfterExpiry), accepted);
+    }
+
+    // Ranges at the end of a file: a start at or past the size cannot be satisfied, whatever
+    // the end says; an empty file has no byte to give.
+    void byteRangeAtTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<ByteRange::Kind>("kind");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        using enum ByteRange::Kind;
+        QTest::newRow("from the last byte") << QByteArray("bytes=99-") << 100LL << partial << 99LL << 99LL;
+        QTest::newRow("from the size") << QByteArray("bytes=100-") << 100LL << unsatisfiable << 0LL << -1LL;
+        QTest::newRow("from past the size") << QByteArray("bytes=101-") << 100LL << unsatisfiable << 0LL << -1LL;
+        QTest::newRow("last byte to the size") << QByteArray("bytes=99-100") << 100LL << partial << 99LL << 99LL;
+        QTest::newRow("size to past it") << QByteArray("bytes=100-150") << 100LL << unsatisfiable << 0LL << -1LL;
+        QTest::newRow("past the size") << QByteArray("bytes=101-150") << 100LL << unsatisfiable << 0LL << -1LL;
+        QTest::newRow("empty file, no range") << QByteArray() << 0LL << whole << 0LL << -1LL;
+        QTest::newRow("empty file, from zero") << QByteArray("bytes=0-") << 0LL << unsatisfiable << 0LL << -1LL;
+        QTest::newRow("empty file, first byte") << QByteArray("bytes=0-0") << 0LL << unsatisfiable << 0LL << -1LL;
+        QTest::newRow("empty file, suffix") << QByteArray("bytes=-5") << 0LL << unsatisfiable << 0LL << -1LL;
+    }
+    void byteRangeAtTheEnd()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(qint64, size);
+        QFETCH(ByteRange::Kind, kind);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        const ByteRange range = ByteRange::parse(header, size);
+        QCOMPARE(range.kind, kind);
+        QCOMPARE(range.first, first);
+        QCOMPARE(range.last, last);
     }
 };
 

@@ -19,6 +19,16 @@ using namespace halcyra;
 // Loads the real frame on the offscreen platform and drives it like a user would.
 class FrameTest : public QObject {
     Q_OBJECT
+public:
+    // Called before the application object is made: the same platform and software scene graph
+    // wherever the test runs. A desktop's DISPLAY would otherwise bring the xcb plug-in (whose
+    // D-Bus allocations LeakSanitizer reports at exit) or an OpenGL scene graph.
+    static void initMain()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {

@@ -266,26 +266,35 @@ private Q_SLOTS:
     void aLiveStreamThatEndsIsLost_data()
     {
         QTest::addColumn<bool>("cut");
+        // Close-delimited: FFmpeg reports the transfer as broken off.
         QTest::addRow("connection cut") << true;
+        // Chunked, up to the last chunk: a complete body to FFmpeg, so only the stream being
+        // live makes this a loss rather than the end of a file.
         QTest::addRow("closed cleanly") << false;
     }
     void aLiveStreamThatEndsIsLost()
     {
         QFETCH(bool, cut);
         auto stream = std::make_shared<test::ResponseStream>();
-        http.route("GET", QStringLiteral("/live"), liveReply(stream, "audio/mpeg"));
+        test::ScriptedReply reply = liveReply(stream, "audio/mpeg");
+        if (!cut)
+            reply.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+        http.route("GET", QStringLiteral("/live"), reply);
         // Four seconds of a twelve-second stream, then the server goes away.
         const QByteArray audio = testData(QStringLiteral("audio/live_12s.mp3"));
-        stream->write(audio.left(audio.size() / 3));
+        const QByteArray part = audio.left(audio.size() / 3);
+        stream->write(cut ? part : QByteArray(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n"));
         MpvAudioPlayer *player = sharedPlayer.get();
         QSignalSpy lost(player, &AudioPlayer::sourceLost);
         test::awaitTask(player->open(http.url(QStringLiteral("/live")), live()), 20s);
         player->play();
         QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 500ms, 10000);
-        if (cut)
+        if (cut) {
             stream->drop();
-        else
+        } else {
+            stream->write("0\r\n\r\n");
             stream->close();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 15000);
         QCOMPARE(player->processingState(), State::Idle);
         QVERIFY(!player->isPlaying());

@@ -1,10 +1,12 @@
 #include "radio/hls_mirror.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -188,6 +190,10 @@ void HlsMirror::scheduleRestart()
 {
     m_restartDelayMs = m_restartDelayMs == 0 ? 1000 : qMin(2 * m_restartDelayMs, m_settings.maxRestartDelayMs);
     m_restart.start(m_restartDelayMs);
+    // A mirror that keeps failing shows in the log as growing pauses.
+    const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u" event=mirror_restart key="
+        + m_key + u" delay_ms=" + QString::number(m_restartDelayMs) + u'\n';
+    std::fputs(line.toUtf8().constData(), stderr);
 }
 
 void HlsMirror::stopRun()
