@@ -1,6 +1,7 @@
 // Stream discovery against the real server, over a small loopback website:
 // direct links, playlists, HLS, <audio> tags, pages without streams, content
 // that only claims to be audio, a page too large to read whole, and the guard.
+#include "discovery/html_limits.h"
 #include "discovery/page_facts.h"
 #include "discovery/playlist.h"
 #include "feed_site.h"
@@ -8,6 +9,8 @@
 #include "test_http.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 using namespace halcyra::server;
@@ -59,6 +62,7 @@ private Q_SLOTS:
         QTest::newRow("no stream") << "no_stream.html" << QStringList() << "Just a blog";
         QTest::newRow("audio content type over HTML") << "fake_audio.html" << QStringList() << "Fake";
         QTest::newRow("50 MB page is cut off") << "huge.html" << QStringList{QStringLiteral("/stream.mp3 MP3 128")} << "Huge";
+        QTest::newRow("2 MiB of nested <div>") << "nested.html" << QStringList{QStringLiteral("/stream.mp3 MP3 128")} << "Nested";
     }
     void sites()
     {
@@ -101,6 +105,49 @@ private Q_SLOTS:
         const HttpResult reply = discover(m_site.base() + QStringLiteral("/redirect-internal"));
         QCOMPARE(reply.status, 422);
         QCOMPARE(reply.object().value(QStringLiteral("error")).toString(), QStringLiteral("site_unavailable"));
+    }
+
+    // The deeply nested page is read off the event loop, within the parser's limits: the service
+    // answers others meanwhile, and this request within its time.
+    void nestedPageLeavesTheServiceAnswering()
+    {
+        const ServerProcess &server = m_backends.server(QStringLiteral("sqlite"));
+        QNetworkAccessManager network;
+        QNetworkRequest request(server.url(QStringLiteral("/api/radio/discover-stream")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setRawHeader("Authorization", QByteArray("Bearer ") + ServerBackends::alice);
+        const QByteArray body = QJsonDocument(discoverBody(m_site.root() + QStringLiteral("/sites/nested.html"))).toJson();
+        std::unique_ptr<QNetworkReply> discovering(network.post(request, body));
+        QTRY_VERIFY_WITH_TIMEOUT(m_site.requestsFor(QStringLiteral("nested.html")) > 0, 10000);
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/radio/tags"))).status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(discovering->isFinished(), 15000);
+        QCOMPARE(discovering->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    }
+
+    void htmlLimits_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<int>("kept"); // bytes; -1: all
+        const auto times = [](const QByteArray &text, int count) { return text.repeated(count); };
+        QTest::newRow("an ordinary page") << QByteArray("<html><head><title>a<b></title></head><body><p>x<p>y<br><img src=x></body></html>") << -1;
+        QTest::newRow("nested <div> cut at the depth") << times("<div>", 30) << 5 * 10;
+        QTest::newRow("closed <div> do not nest") << times("<div></div>", 30) << -1;
+        QTest::newRow("unclosed <p> and <li> do not nest") << times("<p>x<li>y", 30) << -1;
+        QTest::newRow("an end tag past a formatting element closes nothing") << times("<div><b></div>", 30) << 14 * 5;
+        QTest::newRow("a quote that opens no value hides nothing") << "<p \">" + times("<div>", 30) << 5 + 5 * 10;
+        QTest::newRow("\"/>\" closes nothing outside <svg>") << times("<div/>", 30) << 6 * 10;
+        QTest::newRow("\"/>\" closes inside <svg>") << "<svg>" + times("<path/>", 30) + "</svg>" << -1;
+        QTest::newRow("\"<!-->\" ends its comment at once") << "<!-->" + times("<div>", 30) << 5 + 5 * 10;
+        QTest::newRow("tags in a script still count") << "<script>" + times("<div>", 200) << 0;
+        QTest::newRow("too many elements") << times("<br>", 200) << 4 * 100;
+    }
+    void htmlLimits()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(int, kept);
+        const QByteArray bounded = withinHtmlLimits(html, HtmlLimits{.maxElements = 100, .maxDepth = 10});
+        QCOMPARE(bounded.size(), kept < 0 ? html.size() : kept);
+        QVERIFY(html.startsWith(bounded));
     }
 
     void pageFacts()

@@ -1,14 +1,18 @@
 // Feed, OPML, duration and date parsing over fixture files, and the address
 // policy that guards every fetch made on a user's behalf.
 #include "net/address_policy.h"
+#include "net/guarded_fetch.h"
 #include "podcasts/feed_parser.h"
 #include "podcasts/feed_values.h"
 #include "storage/podcast_store.h"
 
+#include "await_task.h"
 #include "generated_feed.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHttpServer>
+#include <QHttpServerRequest>
 #include <QTest>
 
 using namespace halcyra::server;
@@ -20,6 +24,26 @@ QByteArray fixture(const QString &name)
     QFile file(QStringLiteral(HALCYRA_SERVER_TEST_DATA "/feeds/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A name server under an attacker's control: the first look-up of a name gets the first
+// answer, every later one the second.
+class RebindingResolver : public HostResolver {
+public:
+    explicit RebindingResolver(QList<QHostAddress> answers)
+        : m_answers(std::move(answers))
+    {
+    }
+    QCoro::Task<QList<QHostAddress>> lookup(QString) override
+    {
+        const QHostAddress answer = m_answers.at(qMin<qsizetype>(m_lookups++, m_answers.size() - 1));
+        co_return QList<QHostAddress>{answer};
+    }
+    qsizetype lookups() const { return m_lookups; }
+
+private:
+    QList<QHostAddress> m_answers;
+    qsizetype m_lookups = 0;
+};
 
 } // namespace
 
@@ -123,6 +147,26 @@ private Q_SLOTS:
         QCOMPARE(dates.episodes.at(5).publishedAt, QString()); // unreadable: no date, the episode stays
     }
 
+    // Players and image loaders open these addresses as given: only web ones are kept.
+    void onlyWebAddressesAreKept()
+    {
+        const QByteArray document
+            = "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel>"
+              "<title>Addresses</title><link>javascript:alert(1)</link><itunes:image href=\"file:///etc/passwd\"/>"
+              "<item><title>relative</title><enclosure url=\"media/one.mp3\"/><itunes:image href=\"covers/one.jpg\"/></item>"
+              "<item><title>local file</title><enclosure url=\"file:///etc/passwd\"/></item>"
+              "<item><title>absolute</title><enclosure url=\"https://cdn.example/three.mp3\"/>"
+              "<itunes:image href=\"data:image/png;base64,AA\"/></item></channel></rss>";
+        const ParsedFeed feed = withWebAddressesOnly(parseFeed(document), QUrl(QStringLiteral("https://feeds.example/show/feed.rss")));
+        QCOMPARE(feed.homepage, QString());
+        QCOMPARE(feed.imageUrl, QString());
+        QCOMPARE(feed.episodes.size(), 2);
+        QCOMPARE(feed.episodes.at(0).audioUrl, QStringLiteral("https://feeds.example/show/media/one.mp3"));
+        QCOMPARE(feed.episodes.at(0).imageUrl, QStringLiteral("https://feeds.example/show/covers/one.jpg"));
+        QCOMPARE(feed.episodes.at(1).audioUrl, QStringLiteral("https://cdn.example/three.mp3"));
+        QCOMPARE(feed.episodes.at(1).imageUrl, QString());
+    }
+
     void refusedDocuments_data()
     {
         QTest::addColumn<QByteArray>("document");
@@ -132,6 +176,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("truncated") << fixture(QStringLiteral("itunes_rich.rss")).left(700);
         QTest::newRow("OPML is not a feed") << fixture(QStringLiteral("nested.opml"));
+        QTest::newRow("300,000 nested iTunes categories") << nestedFeed("itunes:category", 300000);
+        QTest::newRow("300,000 nested elements in a title") << nestedFeed("b", 300000, "title");
+        QTest::newRow("300,000 nested unknown elements") << nestedFeed("x", 300000);
     }
     void refusedDocuments()
     {
@@ -222,6 +269,36 @@ private Q_SLOTS:
         QVERIFY(!host.isNull());
         QCOMPARE(AddressPolicy{.allowLoopback = false}.allows(host), allowed);
         QCOMPARE(AddressPolicy{.allowLoopback = true}.allows(host), allowedWithLoopback);
+    }
+
+    // DNS rebinding: the name passes the check with one address, then answers another. The fetch
+    // must go to the address that was checked. Both stand on loopback: 127.0.0.2 plays the public
+    // host, 127.0.0.1 (where the system resolves "localhost") the internal one.
+    void fetchConnectsToTheCheckedAddress()
+    {
+        QHttpServer internal, checked;
+        QStringList internalHosts, checkedHosts;
+        internal.route(QStringLiteral("/feed"), [&internalHosts](const QHttpServerRequest &request) {
+            internalHosts << QString::fromLatin1(request.value("Host"));
+            return QByteArray("internal");
+        });
+        checked.route(QStringLiteral("/feed"), [&checkedHosts](const QHttpServerRequest &request) {
+            checkedHosts << QString::fromLatin1(request.value("Host"));
+            return QByteArray("checked");
+        });
+        const quint16 port = internal.listen(QHostAddress::LocalHost);
+        QVERIFY(port != 0);
+        QVERIFY(checked.listen(QHostAddress(QStringLiteral("127.0.0.2")), port) == port);
+
+        RebindingResolver resolver({QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress::LocalHost});
+        GuardedFetcher fetcher(AddressPolicy{.allowLoopback = true}, nullptr, &resolver);
+        const QString host = QStringLiteral("localhost:") + QString::number(port);
+        const FetchResult fetched = awaitTask(fetcher.get(FetchRequest{.url = QUrl(u"http://" + host + u"/feed")}, FetchLimits{}));
+        QCOMPARE(fetched.status, 200);
+        QCOMPARE(fetched.body, QByteArray("checked"));
+        QCOMPARE(internalHosts, QStringList());
+        QCOMPARE(checkedHosts, QStringList{host}); // the name, not the address, as Host
+        QCOMPARE(resolver.lookups(), 1);
     }
 
     void fetchableUrls_data()

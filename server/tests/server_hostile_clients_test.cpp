@@ -132,6 +132,21 @@ private Q_SLOTS:
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("grew by %1 KiB after %2 bytes").arg(grown).arg(pushed)));
     }
 
+    // A listener that takes nothing holds its connection no longer than the idle time-out
+    // (1.5 s here), streams included. Its receive buffer is made small, as the kernel would
+    // otherwise take several seconds of audio for it before the server could tell.
+    void streamNobodyReadsIsClosed()
+    {
+        RawHttpClient client;
+        QVERIFY(client.socket().bind(QHostAddress::LocalHost));
+        client.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        QVERIFY(client.connectTo(m_server.url({})));
+        client.write(get("/demo/jingles"));
+        QTest::qSleep(2500); // reads nothing: no event loop runs
+        QVERIFY(client.waitForClose(500));
+        QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/radio/tags"))).status, 200);
+    }
+
     void hugeBodyIsCutAtTheLimit_data()
     {
         QTest::addColumn<bool>("chunked");
@@ -168,6 +183,30 @@ private Q_SLOTS:
         QCOMPARE(replies.value(0).status, 413);
         QVERIFY(m_server.residentKiB() - before < 16 * 1024);
         QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/radio/tags"))).status, 200);
+    }
+
+    // A token is written into the provider's request head as it is: one outside the RFC 6750
+    // characters is refused before anything is sent, from the header and the address alike.
+    void malformedTokensNeverReachTheProvider_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("session with a line break") << get("/api/my-stations?session=abc%0D%0AX-Injected:%201");
+        QTest::newRow("session with a NUL") << get("/api/my-stations?session=abc%00def");
+        QTest::newRow("session with spaces") << get("/api/my-stations?session=abc%20X-Injected:%201");
+        QTest::newRow("header with a comma and a colon") << get("/api/my-stations", "Authorization: Bearer abc,X-Injected:1\r\n");
+    }
+    void malformedTokensNeverReachTheProvider()
+    {
+        QFETCH(QByteArray, request);
+        const int callsBefore = m_idp.userinfoCalls();
+        RawHttpClient client;
+        QVERIFY(client.connectTo(m_server.url({})));
+        client.write(request);
+        const RawHttpClient::Response reply = client.read(1).value(0);
+        QCOMPARE(reply.status, 401);
+        QCOMPARE(m_idp.userinfoCalls(), callsBefore);
+        QVERIFY(!m_idp.userinfoSawHeader("X-Injected"));
+        QCOMPARE(TestHttp::get(m_server.url(QStringLiteral("/api/my-stations")), "token-alice").status, 200);
     }
 
     void connectionsAreCappedPerAddress()

@@ -174,6 +174,7 @@ private Q_SLOTS:
             {"HTML page", "html_page.html", 422, "invalid_feed"},
             {"malformed XML", "malformed.rss", 422, "invalid_feed"},
             {"entity expansion", "entity_expansion.rss", 422, "invalid_feed"},
+            {"300,000 nested categories", "nested-categories.rss", 422, "invalid_feed"},
             {"20 MB feed", "huge.rss", 422, "feed_unavailable"},
             {"not found", "missing.rss", 422, "feed_unavailable"},
             {"redirect to a private address", "redirect-internal", 422, "feed_unavailable"},

@@ -204,6 +204,10 @@ private Q_SLOTS:
         numericTag.insert(QStringLiteral("tags"), QJsonArray{1});
         QJsonObject noStart = metadata(id);
         noStart.remove(QStringLiteral("startedAt"));
+        QJsonObject injectedType = metadata(id);
+        injectedType.insert(QStringLiteral("streamContentType"), QStringLiteral("audio/x\r\nX-Evil: 1"));
+        QJsonObject spacedType = metadata(id);
+        spacedType.insert(QStringLiteral("streamContentType"), QStringLiteral("audio mpeg"));
         const QByteArray good = MultipartBody::build(metadata(id), audio);
         const QByteArray metadataOnly = QByteArray("--") + MultipartBody::boundary
             + "\r\nContent-Disposition: form-data; name=\"metadata\"\r\n\r\n{\"id\":\"" + id.toLatin1()
@@ -220,6 +224,8 @@ private Q_SLOTS:
             {"startedAt not a date", id, MultipartBody::contentType(), MultipartBody::build(badDate, audio), 422},
             {"startedAt missing", id, MultipartBody::contentType(), MultipartBody::build(noStart, audio), 422},
             {"tag not a string", id, MultipartBody::contentType(), MultipartBody::build(numericTag, audio), 422},
+            {"streamContentType with a line break", id, MultipartBody::contentType(), MultipartBody::build(injectedType, audio), 422},
+            {"streamContentType not a media type", id, MultipartBody::contentType(), MultipartBody::build(spacedType, audio), 422},
             {"metadata not JSON", id, MultipartBody::contentType(), notJson, 422},
             {"no audio part", id, MultipartBody::contentType(), metadataOnly, 422},
             {"empty audio", id, MultipartBody::contentType(), MultipartBody::build(metadata(id), {}), 422},

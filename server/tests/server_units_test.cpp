@@ -5,9 +5,11 @@
 #include "directory/search_cache.h"
 #include "directory/station_json_writer.h"
 #include "directory/station_record.h"
+#include "http/header_values.h"
 #include "http/json_input.h"
 #include "http/rate_limiter.h"
 #include "http/request_log.h"
+#include "http/response_writer.h"
 #include "http/router.h"
 #include "recordings/byte_range.h"
 #include "recordings/url_signer.h"
@@ -198,6 +200,38 @@ private Q_SLOTS:
         QCOMPARE(record->urlResolved, kept);
         QCOMPARE(record->homepage, kept);
         QCOMPARE(record->favicon, kept);
+    }
+
+    void mediaTypes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << QStringLiteral("audio/mpeg") << true;
+        QTest::newRow("with parameters") << QStringLiteral("audio/aac; codecs=\"mp4a.40.2\";rate=44100") << true;
+        QTest::newRow("no subtype") << QStringLiteral("audio") << false;
+        QTest::newRow("a line break and a header") << QStringLiteral("audio/x\r\nX-Evil: 1") << false;
+        QTest::newRow("a space inside") << QStringLiteral("audio/mp eg") << false;
+        QTest::newRow("a parameter without value") << QStringLiteral("audio/mpeg; charset") << false;
+        QTest::newRow("not ASCII") << QStringLiteral("audio/mp\u00e9g") << false;
+    }
+    void mediaTypes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(isMediaType(text), valid);
+    }
+
+    // Whatever a handler puts into a reply, the head keeps its lines: values that would split
+    // it are left out.
+    void replyHeadsCannotBeSplit()
+    {
+        Reply reply{.status = 200, .contentType = "audio/x\r\nX-Evil: 1", .body = {}, .headers = {}, .stream = {}};
+        reply.headers = {{"icy-name", "Jazz\r\nX-Evil: 2"}, {"X-Evil: 3\r\nX-Name", "v"}, {"icy-br", "128"}};
+        const QByteArray head = serializeReplyHead(reply, 11, true);
+        QVERIFY2(!head.contains("X-Evil"), head.constData());
+        QVERIFY(head.startsWith("HTTP/1.1 200 OK\r\n"));
+        QVERIFY(head.contains("\r\nicy-br: 128\r\n"));
+        QVERIFY(head.endsWith("\r\n\r\n"));
     }
 
     void redaction_data()

@@ -1,5 +1,7 @@
 #include "auth/authenticator.h"
 
+#include "auth/bearer_token.h"
+
 namespace halcyra::server {
 
 namespace {
@@ -33,7 +35,7 @@ std::optional<Reply> Authenticator::refuseWithoutToken(const ApiRequest &head)
     const QByteArray token = tokenOf(head);
     if (token.isEmpty())
         return Reply::error(401, QStringLiteral("unauthorized"), QStringLiteral("Sign-in required"));
-    if (token.size() > maxTokenBytes)
+    if (!isBearerToken(token, maxTokenBytes))
         return Reply::error(401, QStringLiteral("unauthorized"), QStringLiteral("Token rejected"));
     return std::nullopt;
 }
@@ -43,7 +45,7 @@ QCoro::Task<Identity> Authenticator::requireIdentity(const ApiRequest &request)
     const QByteArray token = tokenOf(request);
     if (token.isEmpty())
         unauthorized(QStringLiteral("Sign-in required"));
-    if (token.size() > maxTokenBytes)
+    if (!isBearerToken(token, maxTokenBytes))
         unauthorized(QStringLiteral("Token rejected"));
     const QHostAddress from = request.remote;
     // Named task: GCC 12 destroys an owning temporary made inside co_await (this callback with its

@@ -1,5 +1,6 @@
 #include "auth/identity_client.h"
 
+#include "auth/bearer_token.h"
 #include "http/api_request.h"
 #include "net/owned_reply.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 
+#include <cstdio>
 #include <memory>
 
 namespace halcyra::server {
@@ -66,6 +68,8 @@ IdentityClient::IdentityClient(QUrl issuer, AudienceCheck audience, QObject *par
 
 QCoro::Task<std::optional<Identity>> IdentityClient::identify(QByteArray token, std::function<void()> beforeProviderLookup)
 {
+    if (!isBearerToken(token))
+        co_return std::nullopt; // never written into a request head (callers refuse it first)
     const QByteArray key = QCryptographicHash::hash(token, QCryptographicHash::Sha256);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const auto *cache : {&m_cache, &m_rejected}) {
@@ -178,8 +182,11 @@ QCoro::Task<std::optional<IdentityClient::Introspection>> IdentityClient::intros
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 401 || status == 403)
         unavailable(QStringLiteral("token introspection refused this service's credentials"));
-    if (status == 0)
-        unavailable(QStringLiteral("token introspection failed: ") + reply->errorString());
+    if (status == 0) {
+        // Qt's text names the provider's host and the network's state: for the log, not the caller.
+        std::fprintf(stderr, "halcyra-server: token introspection failed: %s\n", qPrintable(reply->errorString()));
+        unavailable(QStringLiteral("token introspection failed"));
+    }
     if (reply->error() != QNetworkReply::NoError || status != 200)
         unavailable(QStringLiteral("token introspection answered %1").arg(status));
     const QJsonObject answer = QJsonDocument::fromJson(reply->read(maxProviderReplyBytes)).object();

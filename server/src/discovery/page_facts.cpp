@@ -1,12 +1,14 @@
 #include "discovery/page_facts.h"
 
+#include "discovery/html_limits.h"
+
 #include <gumbo.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <functional>
+#include <vector>
 
 namespace halcyra::server {
 
@@ -20,16 +22,23 @@ QString attribute(const GumboElement &element, const char *name)
     return found ? QString::fromUtf8(found->value).trimmed() : QString();
 }
 
+// The text under `node`, bounded; the tree is walked with a stack of its own, not recursion.
 QString textOf(const GumboNode *node)
 {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA)
-        return QString::fromUtf8(node->v.text.text);
-    if (node->type != GUMBO_NODE_ELEMENT)
-        return {};
+    constexpr qsizetype maxTextLength = 1024 * 1024;
     QString text;
-    const GumboVector &children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        text += textOf(static_cast<const GumboNode *>(children.data[i]));
+    std::vector<const GumboNode *> pending{node};
+    while (!pending.empty() && text.size() < maxTextLength) {
+        const GumboNode *at = pending.back();
+        pending.pop_back();
+        if (at->type == GUMBO_NODE_TEXT || at->type == GUMBO_NODE_CDATA) {
+            text += QString::fromUtf8(at->v.text.text);
+        } else if (at->type == GUMBO_NODE_ELEMENT) {
+            const GumboVector &children = at->v.element.children;
+            for (unsigned i = children.length; i > 0; --i) // the first child on top
+                pending.push_back(static_cast<const GumboNode *>(children.data[i - 1]));
+        }
+    }
     return text;
 }
 
@@ -40,19 +49,30 @@ QString extensionOf(const QUrl &url)
     return dot < 0 || dot < path.lastIndexOf(u'/') ? QString() : path.mid(dot + 1);
 }
 
-// Strings under "contentUrl" / "embedUrl" anywhere in a JSON-LD value.
-void jsonLdUrls(const QJsonValue &value, QStringList &urls)
+// Strings under "contentUrl" / "embedUrl" anywhere in a JSON-LD value, in document order.
+void jsonLdUrls(const QJsonValue &document, QStringList &urls)
 {
-    if (value.isArray()) {
-        for (const QJsonValue &item : value.toArray())
-            jsonLdUrls(item, urls);
-    } else if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if ((it.key() == u"contentUrl" || it.key() == u"embedUrl") && it.value().isString())
-                urls << it.value().toString();
-            else
-                jsonLdUrls(it.value(), urls);
+    struct Pending {
+        QJsonValue value;
+        bool isUrl = false;
+    };
+    std::vector<Pending> pending{{document}};
+    while (!pending.empty()) {
+        const Pending at = pending.back();
+        pending.pop_back();
+        if (at.isUrl) {
+            urls << at.value.toString();
+        } else if (at.value.isArray()) {
+            const QJsonArray array = at.value.toArray();
+            for (qsizetype i = array.size(); i > 0; --i)
+                pending.push_back({array.at(i - 1)});
+        } else if (at.value.isObject()) {
+            const QJsonObject object = at.value.toObject();
+            for (auto it = object.end(); it != object.begin();) {
+                --it;
+                const bool isUrl = (it.key() == u"contentUrl" || it.key() == u"embedUrl") && it.value().isString();
+                pending.push_back({it.value(), isUrl});
+            }
         }
     }
 }
@@ -65,14 +85,20 @@ public:
     }
     PageFacts facts;
 
-    void walk(const GumboNode *node)
+    // Every element in document order, with a stack of its own: pages nest as deep as they like.
+    void walk(const GumboNode *root)
     {
-        if (node->type != GUMBO_NODE_ELEMENT)
-            return;
-        const GumboElement &element = node->v.element;
-        visit(element, node);
-        for (unsigned i = 0; i < element.children.length; ++i)
-            walk(static_cast<const GumboNode *>(element.children.data[i]));
+        std::vector<const GumboNode *> pending{root};
+        while (!pending.empty()) {
+            const GumboNode *node = pending.back();
+            pending.pop_back();
+            if (node->type != GUMBO_NODE_ELEMENT)
+                continue;
+            const GumboElement &element = node->v.element;
+            visit(element, node);
+            for (unsigned i = element.children.length; i > 0; --i)
+                pending.push_back(static_cast<const GumboNode *>(element.children.data[i - 1]));
+        }
     }
     void finish()
     {
@@ -169,7 +195,8 @@ bool looksLikeAudioFile(const QUrl &url)
 
 PageFacts readPage(const QByteArray &html, const QUrl &pageUrl)
 {
-    GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), static_cast<size_t>(html.size()));
+    const QByteArray bounded = withinHtmlLimits(html);
+    GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, bounded.constData(), static_cast<size_t>(bounded.size()));
     Walker walker(pageUrl);
     walker.walk(output->root);
     walker.finish();

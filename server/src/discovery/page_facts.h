@@ -16,6 +16,8 @@ struct PageFacts {
 
 // `<audio>`/`<source>` addresses, links to playlists and audio files, og:audio
 // meta tags and JSON-LD "contentUrl"s, resolved against `pageUrl` (and <base>).
+// A page past the parser's limits (see withinHtmlLimits) is read up to them. It can take a
+// while on a large page: call it off the event loop.
 PageFacts readPage(const QByteArray &html, const QUrl &pageUrl);
 
 // Whether the address's path ends in a playlist or audio file name.

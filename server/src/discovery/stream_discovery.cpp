@@ -4,6 +4,7 @@
 #include "discovery/playlist.h"
 #include "http/api_request.h"
 #include "recordings/recording_files.h"
+#include "util/off_thread.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -107,7 +108,8 @@ QCoro::Task<QJsonObject> StreamDiscovery::discover(QString website)
     PageFacts facts;
     const QByteArray type = page.contentType.toLower();
     if (type.startsWith("text/html") || type.startsWith("application/xhtml") || type.isEmpty()) {
-        facts = readPage(page.body, page.finalUrl);
+        const auto read = [body = page.body, url = page.finalUrl] { return readPage(body, url); };
+        facts = co_await offThread(read);
         queue = facts.candidates + mountPaths(page.finalUrl);
     } else {
         queue << page.finalUrl; // the address is a stream or a playlist itself

@@ -2,6 +2,7 @@
 
 #include "http/request_log.h"
 #include "http/response_writer.h"
+#include "http/stream_stall_watch.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -211,6 +212,8 @@ void HttpConnection::sendReply(const Reply &reply)
         m_socket->write(head);
         m_state = State::streaming;
         m_timer.stop();
+        // The idle time-out holds for streams too: a listener that takes nothing is let go.
+        new StreamStallWatch(m_socket, m_settings.idleTimeoutMs);
         reply.stream(m_socket);
         return;
     }

@@ -1,5 +1,7 @@
 #include "http/response_writer.h"
 
+#include "http/header_values.h"
+
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
@@ -41,11 +43,12 @@ QByteArray serialize(http::response<http::empty_body> &head)
 QByteArray serializeReplyHead(const Reply &reply, int httpVersion, bool keepAlive)
 {
     http::response<http::empty_body> head{static_cast<http::status>(reply.status), static_cast<unsigned>(httpVersion)};
-    if (!reply.contentType.isEmpty())
+    // Values may carry outside text (a stored content type, a station's name): one that would
+    // split the head is left out rather than written.
+    if (!reply.contentType.isEmpty() && isHeaderValue(reply.contentType))
         head.set(http::field::content_type, view(reply.contentType));
     for (const auto &[name, value] : reply.headers) {
-        // Our own header values; a line break would split the head, so it is dropped.
-        if (!value.contains('\r') && !value.contains('\n'))
+        if (isHeaderName(name) && isHeaderValue(value))
             head.insert(view(name), view(value));
     }
     const bool bodyAllowed = reply.status >= 200 && reply.status != 204 && reply.status != 304;

@@ -85,9 +85,30 @@ QByteArray FetchResult::header(const QByteArray &name) const
     return {};
 }
 
-GuardedFetcher::GuardedFetcher(AddressPolicy policy, QObject *parent)
+QByteArray hostHeaderOf(const QUrl &url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = url.scheme().toLower() == u"https" ? 443 : 80;
+    if (url.port(defaultPort) != defaultPort)
+        host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+QCoro::Task<QList<QHostAddress>> HostResolver::lookup(QString host)
+{
+    HostLookup lookup{host, QHostInfo()};
+    const QHostInfo info = co_await lookup;
+    if (info.error() != QHostInfo::NoError)
+        co_return QList<QHostAddress>();
+    co_return info.addresses();
+}
+
+GuardedFetcher::GuardedFetcher(AddressPolicy policy, QObject *parent, HostResolver *resolver)
     : QObject(parent)
     , m_policy(policy)
+    , m_resolver(resolver ? resolver : &m_systemResolver)
 {
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -108,24 +129,26 @@ QCoro::Task<GuardedFetcher::CheckedHost> GuardedFetcher::resolveChecked(QUrl url
         answer.refusal = QStringLiteral("only http and https addresses can be fetched");
         co_return answer;
     }
+    // One answer whether the name is unknown or leads somewhere private: the caller learns
+    // nothing about the service's own network from the difference.
+    const QString notPublic = QStringLiteral("the host is not a public address that resolves");
     const QHostAddress literal(url.host());
     if (!literal.isNull()) {
         if (m_policy.allows(literal))
             answer.addresses.append(literal);
         else
-            answer.refusal = QStringLiteral("the address is not a public one");
+            answer.refusal = notPublic;
         co_return answer;
     }
-    HostLookup lookup{url.host(), QHostInfo()};
-    const QHostInfo info = co_await lookup;
-    const QList<QHostAddress> addresses = info.addresses();
-    if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
-        answer.refusal = QStringLiteral("the host name does not resolve");
+    QCoro::Task<QList<QHostAddress>> looking = m_resolver->lookup(url.host()); // named: GCC 12 and temporaries
+    const QList<QHostAddress> addresses = co_await looking;
+    if (addresses.isEmpty()) {
+        answer.refusal = notPublic;
         co_return answer;
     }
     for (const QHostAddress &address : addresses) {
         if (!m_policy.allows(address)) {
-            answer.refusal = QStringLiteral("the host resolves to an address that is not a public one");
+            answer.refusal = notPublic;
             co_return answer;
         }
     }
@@ -139,8 +162,9 @@ QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits l
     const QDeadlineTimer deadline(limits.timeoutMs);
     QUrl url = request.url;
     for (int hop = 0; hop <= limits.maxRedirects; ++hop) {
-        QCoro::Task<QString> checking = check(url); // named: GCC 12 and owning temporaries
-        const QString refusal = co_await checking;
+        QCoro::Task<CheckedHost> checking = resolveChecked(url); // named: GCC 12 and owning temporaries
+        const CheckedHost host = co_await checking;
+        const QString &refusal = host.refusal;
         if (abort && abort->isAborted())
             co_return FetchResult{.outcome = FetchResult::Outcome::failed, .finalUrl = url,
                                   .error = QStringLiteral("the service is stopping")};
@@ -148,7 +172,7 @@ QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits l
             co_return FetchResult{.outcome = FetchResult::Outcome::refused, .finalUrl = url, .error = refusal};
         if (deadline.hasExpired())
             break;
-        QCoro::Task<FetchResult> fetching = getOnce(url, request, limits.maxBytes,
+        QCoro::Task<FetchResult> fetching = getOnce(url, host.addresses.first(), request, limits.maxBytes,
                                                     static_cast<int>(qMax<qint64>(1, deadline.remainingTime())),
                                                     allowTruncated, abort);
         FetchResult result = co_await fetching;
@@ -164,10 +188,17 @@ QCoro::Task<FetchResult> GuardedFetcher::get(FetchRequest request, FetchLimits l
                           .error = QStringLiteral("too many redirects or out of time")};
 }
 
-QCoro::Task<FetchResult> GuardedFetcher::getOnce(QUrl url, const FetchRequest &request, qint64 maxBytes, int timeoutMs,
-                                                 bool allowTruncated, AbortPtr abort)
+QCoro::Task<FetchResult> GuardedFetcher::getOnce(QUrl url, QHostAddress address, const FetchRequest &request,
+                                                 qint64 maxBytes, int timeoutMs, bool allowTruncated, AbortPtr abort)
 {
-    QNetworkRequest networkRequest(url);
+    // To the checked address, not the name again: Qt would resolve it anew. The name goes in
+    // the Host header, and for https into SNI and the certificate check.
+    QUrl wire = url;
+    wire.setHost(address.toString());
+    QNetworkRequest networkRequest(wire);
+    networkRequest.setRawHeader("Host", hostHeaderOf(url));
+    if (url.scheme().toLower() == u"https")
+        networkRequest.setPeerVerifyName(url.host());
     networkRequest.setRawHeader("Accept", request.accept);
     networkRequest.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("halcyra-server/1"));
     if (!request.ifNoneMatch.isEmpty())

@@ -40,15 +40,24 @@ struct FetchResult {
     QByteArray header(const QByteArray &name) const;
 };
 
+// Host name lookups for the guard: the system's resolver, or a test's stand-in.
+class HostResolver {
+public:
+    virtual ~HostResolver() = default;
+    // The host's addresses; none when it does not resolve.
+    virtual QCoro::Task<QList<QHostAddress>> lookup(QString host);
+};
+
 // Fetches an address named by a user (a feed, a station's website) the safe way:
 // http and https only; every host, including each redirect's, resolved and checked
-// against the policy before anything is sent to it; a size and a time limit.
-// (The connection itself resolves the name once more, so a DNS answer that changes
-// between the two lookups is not caught; firewall the service's host as well.)
+// against the policy before anything is sent to it; a size and a time limit. The
+// connection goes to the checked address itself (the name is sent as Host and checked
+// against the certificate), so a DNS answer that changes after the check cannot steer it.
 class GuardedFetcher : public QObject {
     Q_OBJECT
 public:
-    explicit GuardedFetcher(AddressPolicy policy, QObject *parent = nullptr);
+    // `resolver`: none for the system's; else it must outlive the fetcher.
+    explicit GuardedFetcher(AddressPolicy policy, QObject *parent = nullptr, HostResolver *resolver = nullptr);
 
     // `allowTruncated`: reaching maxBytes ends the body there instead of failing (pages, streams).
     // `abort`: when it is aborted, the fetch fails at once (within the abort() call).
@@ -65,11 +74,16 @@ public:
     const AddressPolicy &policy() const { return m_policy; }
 
 private:
-    QCoro::Task<FetchResult> getOnce(QUrl url, const FetchRequest &request, qint64 maxBytes, int timeoutMs,
-                                     bool allowTruncated, AbortPtr abort);
+    QCoro::Task<FetchResult> getOnce(QUrl url, QHostAddress address, const FetchRequest &request, qint64 maxBytes,
+                                     int timeoutMs, bool allowTruncated, AbortPtr abort);
 
     AddressPolicy m_policy;
+    HostResolver m_systemResolver;
+    HostResolver *m_resolver;
     QNetworkAccessManager m_network;
 };
+
+// The Host header's value for `url`: the name, and the port when it is not the scheme's own.
+QByteArray hostHeaderOf(const QUrl &url);
 
 } // namespace halcyra::server

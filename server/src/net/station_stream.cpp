@@ -36,17 +36,6 @@ QByteArray targetOf(const QUrl &url)
     return target;
 }
 
-QByteArray hostHeaderOf(const QUrl &url)
-{
-    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    const int defaultPort = url.scheme().toLower() == u"https" ? 443 : 80;
-    if (url.port(defaultPort) != defaultPort)
-        host += ':' + QByteArray::number(url.port());
-    return host;
-}
-
 // Parses "HTTP/1.1 200 OK" or the old Shoutcast "ICY 200 OK" and the header lines.
 bool parseHead(const QByteArray &text, StationHead &head)
 {

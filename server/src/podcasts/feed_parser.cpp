@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <string>
+
 namespace halcyra::server {
 
 namespace {
@@ -12,7 +14,13 @@ namespace {
 const QString atomNs = QStringLiteral("http://www.w3.org/2005/Atom");
 const QString contentNs = QStringLiteral("http://purl.org/rss/1.0/modules/content/");
 constexpr qsizetype maxFeedTextLength = 100000;
+// Real feeds nest a handful of levels; a document nested deeper is not a feed but an attack on
+// whoever reads it recursively.
+constexpr int maxFeedDepth = 64;
+constexpr qsizetype maxFeedCategories = 50;
 
+// Every token goes through next(), which refuses DTDs and keeps the nesting bounded; nothing
+// here recurses, so no document can exhaust the stack.
 class Reader {
 public:
     explicit Reader(const QByteArray &document)
@@ -20,13 +28,22 @@ public:
     {
     }
 
+    QXmlStreamReader::TokenType next()
+    {
+        const QXmlStreamReader::TokenType token = m_xml.readNext();
+        if (token == QXmlStreamReader::DTD)
+            throw FeedError("documents with a DTD are not accepted");
+        if (token == QXmlStreamReader::StartElement && ++m_depth > maxFeedDepth)
+            throw FeedError("elements are nested more than " + std::to_string(maxFeedDepth) + " deep");
+        if (token == QXmlStreamReader::EndElement)
+            --m_depth;
+        return token;
+    }
     // Moves to the next start element inside the current one; false at its end.
     bool nextChild()
     {
         while (!m_xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::DTD)
-                throw FeedError("documents with a DTD are not accepted");
+            const QXmlStreamReader::TokenType token = next();
             if (token == QXmlStreamReader::StartElement)
                 return true;
             if (token == QXmlStreamReader::EndElement)
@@ -38,13 +55,29 @@ public:
     // The element's text (child elements' text included), bounded.
     QString text()
     {
-        const QString value = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        QString value;
+        for (int depth = 1; depth > 0 && !m_xml.atEnd();) {
+            const QXmlStreamReader::TokenType token = next();
+            if (token == QXmlStreamReader::StartElement)
+                ++depth;
+            else if (token == QXmlStreamReader::EndElement)
+                --depth;
+            else if ((token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference)
+                     && value.size() <= maxFeedTextLength)
+                value += m_xml.text();
+        }
         failIfBroken();
         return value.size() > maxFeedTextLength ? value.left(maxFeedTextLength) : value.trimmed();
     }
     void skip()
     {
-        m_xml.skipCurrentElement();
+        for (int depth = 1; depth > 0 && !m_xml.atEnd();) {
+            const QXmlStreamReader::TokenType token = next();
+            if (token == QXmlStreamReader::StartElement)
+                ++depth;
+            else if (token == QXmlStreamReader::EndElement)
+                --depth;
+        }
         failIfBroken();
     }
     bool is(const QString &ns, const char *name) const { return m_xml.namespaceUri() == ns && m_xml.name() == QLatin1String(name); }
@@ -58,22 +91,28 @@ public:
 
 private:
     QXmlStreamReader m_xml;
+    int m_depth = 0;
 };
 
 void appendCategory(QStringList &categories, const QString &name)
 {
-    if (!name.isEmpty() && !categories.contains(name))
+    if (!name.isEmpty() && categories.size() < maxFeedCategories && !categories.contains(name))
         categories << name;
 }
 
+// An iTunes category and its subcategories, at whatever depth next() allows.
 void readItunesCategory(Reader &r, QStringList &categories)
 {
     appendCategory(categories, r.attribute("text"));
-    while (r.nextChild()) {
-        if (r.is(itunesNs, "category"))
-            readItunesCategory(r, categories);
-        else
+    for (int depth = 1; depth > 0;) {
+        if (!r.nextChild()) {
+            --depth;
+        } else if (r.is(itunesNs, "category")) {
+            appendCategory(categories, r.attribute("text"));
+            ++depth;
+        } else {
             r.skip();
+        }
     }
 }
 
@@ -260,6 +299,36 @@ ParsedFeed parseFeed(const QByteArray &document)
     return feed;
 }
 
+namespace {
+
+QString webAddress(const QString &text, const QUrl &base)
+{
+    if (text.isEmpty())
+        return {};
+    const QUrl url = base.resolved(QUrl(text));
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https")
+        ? url.toString(QUrl::FullyEncoded)
+        : QString();
+}
+
+} // namespace
+
+ParsedFeed withWebAddressesOnly(ParsedFeed feed, const QUrl &feedUrl)
+{
+    feed.imageUrl = webAddress(feed.imageUrl, feedUrl);
+    feed.homepage = webAddress(feed.homepage, feedUrl);
+    QList<ParsedEpisode> kept;
+    for (ParsedEpisode &episode : feed.episodes) {
+        episode.audioUrl = webAddress(episode.audioUrl, feedUrl);
+        episode.imageUrl = webAddress(episode.imageUrl, feedUrl);
+        if (!episode.audioUrl.isEmpty())
+            kept << std::move(episode);
+    }
+    feed.episodes = std::move(kept);
+    return feed;
+}
+
 QList<QString> parseOpml(const QByteArray &document)
 {
     Reader r(document);
@@ -269,9 +338,7 @@ QList<QString> parseOpml(const QByteArray &document)
     QSet<QString> seen;
     int depth = 1;
     while (depth > 0 && !r.xml().atEnd()) {
-        const QXmlStreamReader::TokenType token = r.xml().readNext();
-        if (token == QXmlStreamReader::DTD)
-            throw FeedError("documents with a DTD are not accepted");
+        const QXmlStreamReader::TokenType token = r.next();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             const QString url = r.attribute("xmlUrl");

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,12 @@ struct ParsedFeed {
 // streaming reader. Documents with a DTD are refused (no entity tricks), as is
 // anything that is not one of the two formats. Throws FeedError.
 ParsedFeed parseFeed(const QByteArray &document);
+
+// A fetched feed as the app may use it: audio, image and homepage addresses resolved
+// against `feedUrl` (feeds may give them relative), kept only when they are http or https;
+// an episode whose audio is not is left out. Players and image loaders open these addresses
+// as given, so a "file:" or "javascript:" one must not reach them.
+ParsedFeed withWebAddressesOnly(ParsedFeed feed, const QUrl &feedUrl);
 
 // The feed addresses of an OPML 1 or 2 document (outlines with "xmlUrl", at any
 // depth), each once, in document order. Throws FeedError.

@@ -92,9 +92,9 @@ QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show, AbortPt
         feedFailed(fetched.error);
     if (fetched.status < 200 || fetched.status > 299)
         feedFailed(QStringLiteral("the server answered %1").arg(fetched.status));
-    const auto parse = [body = fetched.body] {
+    const auto parse = [body = fetched.body, feedUrl = fetched.finalUrl] {
         try {
-            return std::make_shared<ParsedFeed>(parseFeed(body));
+            return std::make_shared<ParsedFeed>(withWebAddressesOnly(parseFeed(body), feedUrl));
         } catch (const FeedError &error) {
             throw ApiError(422, QStringLiteral("invalid_feed"),
                            QStringLiteral("Not a readable podcast feed: ") + QString::fromUtf8(error.what()));

@@ -1,5 +1,6 @@
 #include "recordings/recording.h"
 
+#include "http/header_values.h"
 #include "http/json_input.h"
 #include "recordings/recording_time.h"
 
@@ -79,6 +80,8 @@ Recording Recording::fromMetadata(const QJsonObject &object)
     r.description = json::optionalString(object, QStringLiteral("description"), 10000);
     r.codec = json::optionalString(object, QStringLiteral("codec"), 50);
     r.streamContentType = json::optionalString(object, QStringLiteral("streamContentType"), 200);
+    if (!r.streamContentType.isEmpty() && !isMediaType(r.streamContentType))
+        invalid(QStringLiteral("streamContentType"), QStringLiteral("must be a media type such as \"audio/mpeg\""));
     r.tags = tagsField(object);
     r.bitrate = json::optionalInteger(object, QStringLiteral("bitrate"), 0, 100000).value_or(0);
     r.startedAt = timeField(object, QStringLiteral("startedAt"), true);
