@@ -4,7 +4,7 @@ namespace halcyra::server {
 
 namespace {
 
-bool isTokenCharacter(char c)
+bool isB64TokenCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
         || c == '_' || c == '~' || c == '+' || c == '/';
@@ -22,7 +22,7 @@ bool isBearerToken(const QByteArray &token, qsizetype maxBytes)
     if (end == 0)
         return false;
     for (qsizetype i = 0; i < end; ++i) {
-        if (!isTokenCharacter(token.at(i)))
+        if (!isB64TokenCharacter(token.at(i)))
             return false;
     }
     return true;

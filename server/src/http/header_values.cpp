@@ -8,7 +8,7 @@ namespace halcyra::server {
 
 namespace {
 
-bool isTokenCharacter(char c)
+bool isHttpTokenCharacter(char c)
 {
     static constexpr char punctuation[] = "!#$%&'*+-.^_`|~";
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
@@ -20,7 +20,7 @@ bool isToken(QByteArrayView text)
     if (text.isEmpty())
         return false;
     for (const char c : text) {
-        if (!isTokenCharacter(c))
+        if (!isHttpTokenCharacter(c))
             return false;
     }
     return true;

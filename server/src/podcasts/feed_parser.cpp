@@ -301,7 +301,7 @@ ParsedFeed parseFeed(const QByteArray &document)
 
 namespace {
 
-QString webAddress(const QString &text, const QUrl &base)
+QString feedWebAddress(const QString &text, const QUrl &base)
 {
     if (text.isEmpty())
         return {};
@@ -316,12 +316,12 @@ QString webAddress(const QString &text, const QUrl &base)
 
 ParsedFeed withWebAddressesOnly(ParsedFeed feed, const QUrl &feedUrl)
 {
-    feed.imageUrl = webAddress(feed.imageUrl, feedUrl);
-    feed.homepage = webAddress(feed.homepage, feedUrl);
+    feed.imageUrl = feedWebAddress(feed.imageUrl, feedUrl);
+    feed.homepage = feedWebAddress(feed.homepage, feedUrl);
     QList<ParsedEpisode> kept;
     for (ParsedEpisode &episode : feed.episodes) {
-        episode.audioUrl = webAddress(episode.audioUrl, feedUrl);
-        episode.imageUrl = webAddress(episode.imageUrl, feedUrl);
+        episode.audioUrl = feedWebAddress(episode.audioUrl, feedUrl);
+        episode.imageUrl = feedWebAddress(episode.imageUrl, feedUrl);
         if (!episode.audioUrl.isEmpty())
             kept << std::move(episode);
     }
