@@ -52,15 +52,31 @@ MprisMediaSession::~MprisMediaSession()
     bus.unregisterObject(mpris::objectPath());
 }
 
+void MprisMediaSession::attach(MediaSessionCommands *commands)
+{
+    const bool wasAttached = m_commands != nullptr;
+    m_commands = commands;
+    // Raising and quitting work only while the app is attached.
+    if (wasAttached != (commands != nullptr)) {
+        const bool attached = commands != nullptr;
+        announce(mpris::rootInterface(), {{QStringLiteral("CanQuit"), attached}, {QStringLiteral("CanRaise"), attached}});
+    }
+}
+
 void MprisMediaSession::publish(const MediaSessionState &state)
 {
     const QVariantMap changed = mpris::changedPlayerProperties(m_state, state);
     m_state = state;
+    announce(mpris::playerInterface(), changed);
+}
+
+void MprisMediaSession::announce(const QString &interface, const QVariantMap &changed)
+{
     if (changed.isEmpty() || !m_registered)
         return;
     QDBusMessage signal = QDBusMessage::createSignal(mpris::objectPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
-    signal << mpris::playerInterface() << changed << QStringList();
+    signal << interface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }
 

@@ -19,7 +19,7 @@ public:
     static std::unique_ptr<MprisMediaSession> startOnSessionBus();
     ~MprisMediaSession() override;
 
-    void attach(MediaSessionCommands *commands) override { m_commands = commands; }
+    void attach(MediaSessionCommands *commands) override;
     void publish(const MediaSessionState &state) override;
     void positionJumped(std::chrono::milliseconds position) override;
 
@@ -29,6 +29,7 @@ public:
 
 private:
     MprisMediaSession();
+    void announce(const QString &interface, const QVariantMap &changed);
 
     MediaSessionState m_state;
     MediaSessionCommands *m_commands = nullptr;
