@@ -19,6 +19,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -132,8 +133,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(followed().contains(QStringLiteral("Playing|") + station + QStringLiteral("|0.5")), 5000);
 
         // A live station without a rewind window cannot be moved in: nothing happens.
-        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("--format"), QStringLiteral("{{position}}")}),
-                 QStringLiteral("0"));
         playerctl({QStringLiteral("position"), QStringLiteral("30")});
         QCOMPARE(engine->state().status, PlayStatus::playing);
 

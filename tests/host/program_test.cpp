@@ -6,6 +6,7 @@
 #include "demo_server_process.h"
 #include "private_session_bus.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
