@@ -111,7 +111,7 @@ private Q_SLOTS:
                  qPrintable(metadata));
         QVERIFY2(metadata.contains(QRegularExpression(QStringLiteral("xesam:album +") + QRegularExpression::escape(station))),
                  qPrintable(metadata));
-        qInfo().noquote() << "playerctl metadata while a demo station plays:\n" + metadata;
+        qInfo().noquote() << QStringLiteral("playerctl metadata while a demo station plays:\n") + metadata;
         // The station's icon, once the cache has it, as a local file.
         QTRY_VERIFY_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:artUrl")}).startsWith(u"file:///"),
                                  10000);
