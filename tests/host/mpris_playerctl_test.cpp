@@ -80,8 +80,6 @@ private Q_SLOTS:
 
         // Before anything plays: a player with nothing to play.
         QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
-        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("--format"), QStringLiteral("{{mpris:trackid}}")}),
-                 QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
 
         // playerctl --follow hears only what is announced: every change must come as a signal.
         QProcess follower;

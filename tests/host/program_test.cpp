@@ -35,6 +35,9 @@ QProcessEnvironment sessionEnvironment(const QString &home, bool withWindow)
     if (withWindow)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HALCYRA_AUDIO_OUTPUT"), QStringLiteral("null"));
+    // What Qt Quick's renderer keeps at exit is not this test's business; its leak report
+    // would replace the program's own exit code.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     return environment;
 }
 
