@@ -95,10 +95,15 @@ private Q_SLOTS:
 
         const QList<RadioStation> demo = awaitTask(registry.read(radioApiProvider)->stationsByTag(QStringLiteral("demo"), 10, 0));
         QVERIFY(demo.size() >= 2);
-        awaitTask(engine->play(demo.at(0), demo), 20s);
+        // A station whose stream names its titles (not every demo station's does).
+        const auto lofi = std::find_if(demo.cbegin(), demo.cend(), [](const RadioStation &s) { return s.name == u"Halcyra Lofi Loop"; });
+        QVERIFY(lofi != demo.cend());
+        const RadioStation first = *lofi;
+        const RadioStation following = demo.at((int(lofi - demo.cbegin()) + 1) % int(demo.size()));
+        awaitTask(engine->play(first, demo), 20s);
         QTRY_COMPARE_WITH_TIMEOUT(engine->state().status, PlayStatus::playing, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!engine->state().streamTitleText().isEmpty(), 15000);
-        const QString station = demo.at(0).name;
+        const QString station = first.name;
         const QString title = engine->state().streamTitleText();
 
         QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
@@ -115,7 +120,8 @@ private Q_SLOTS:
                                  10000);
         QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
                             QStringLiteral("{{mpris:trackid}}|{{xesam:title}}")}),
-                 session->state().trackId + u'|' + title);
+                 // playerctl quotes an object path (D-Bus type "o"), as it would not a string.
+                 u'\'' + session->state().trackId + QStringLiteral("'|") + title);
 
         // The media key.
         playerctl({QStringLiteral("play-pause")});
@@ -136,10 +142,10 @@ private Q_SLOTS:
 
         // Next moves within the list the station was played from.
         playerctl({QStringLiteral("next")});
-        QTRY_COMPARE_WITH_TIMEOUT(engine->state().stationValue().stationuuid, demo.at(1).stationuuid, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(followed().contains(u'|' + demo.at(1).name + u'|'), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->state().stationValue().stationuuid, following.stationuuid, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(followed().contains(u'|' + following.name + u'|'), 10000);
         playerctl({QStringLiteral("previous")});
-        QTRY_COMPARE_WITH_TIMEOUT(engine->state().stationValue().stationuuid, demo.at(0).stationuuid, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->state().stationValue().stationuuid, first.stationuuid, 10000);
 
         // Raise brings the window up (a second start of the program calls it).
         QVERIFY(!window.isVisible());
@@ -150,7 +156,7 @@ private Q_SLOTS:
 
         // An address handed over plays; one that is not a stream address is refused.
         playerctl({QStringLiteral("open"), QStringLiteral("file:///etc/passwd")});
-        QCOMPARE(engine->state().stationValue().stationuuid, demo.at(0).stationuuid);
+        QCOMPARE(engine->state().stationValue().stationuuid, first.stationuuid);
         playerctl({QStringLiteral("open"), server.stationUrl(QStringLiteral("jingles"))});
         QTRY_COMPARE_WITH_TIMEOUT(engine->state().stationValue().playUrl(), server.stationUrl(QStringLiteral("jingles")), 10000);
 
