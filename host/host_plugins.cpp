@@ -2,6 +2,7 @@
 
 #include "plugins/desktop_services.h"
 #include "plugins/keychain_store.h"
+#include "plugins/mpris/mpris_media_session.h"
 #include "plugins/mpv_module_loader.h"
 #include "plugins/quick_file_picker.h"
 #include "plugins/settings_preferences.h"
@@ -24,8 +25,8 @@ void nothingToSetUp(Platform &)
 QList<PluginRegistration> nativePlugins()
 {
     return {
-        // Registered for completeness: nothing in the app starts a media session.
-        {QStringLiteral("media session"), nothingToSetUp},
+        // MPRIS on the session bus: media keys, the desktop shell's player, later starts.
+        {QStringLiteral("media session"), [](Platform &p) { p.setMediaSession(MprisMediaSession::startOnSessionBus()); }},
         // PulseAudio and PipeWire need no per-app audio session.
         {QStringLiteral("audio session"), nothingToSetUp},
         {QStringLiteral("network connectivity"),

@@ -2,6 +2,7 @@
 
 #include "host_plugins.h"
 #include "plugins/desktop_services.h"
+#include "plugins/mpris/single_instance.h"
 
 #include "main/command_line.h"
 #include "main/entry.h"
@@ -16,6 +17,15 @@
 
 int main(int argc, char *argv[])
 {
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    // Before the window system: help and version must work in a terminal without a display.
+    if (const auto information = halcyra::CommandLine::information(rawArguments, QStringLiteral(HALCYRA_VERSION))) {
+        std::fputs(qPrintable(*information), stdout);
+        return 0;
+    }
+
     QGuiApplication::setApplicationName(QStringLiteral("Halcyra Radio"));
     QGuiApplication::setOrganizationName(QStringLiteral("Halcyra"));
     QGuiApplication::setApplicationVersion(QStringLiteral(HALCYRA_VERSION));
@@ -25,10 +35,13 @@ int main(int argc, char *argv[])
 
     const auto commandLine = halcyra::CommandLine::parse(QGuiApplication::arguments());
     if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "%s\nUsage: %s [--verbose] [--play URL]\n", qPrintable(commandLine.error), argv[0]);
+        std::fputs(qPrintable(commandLine.errorText(rawArguments.constFirst())), stderr);
         return 2;
     }
     halcyra::applyCommandLine(commandLine);
+    // One window per desktop session: a second start brings the first to the front.
+    if (halcyra::host::handOverToRunningInstance(commandLine.playUrl))
+        return 0;
 
     // The flat look (fills, outlines, hard shadows) needs no shaders: the software scene graph
     // starts in half the time and holds half the memory of OpenGL through Mesa, and scrolls

@@ -2,6 +2,8 @@
 
 #include "startup_hooks.h"
 
+#include "app/media_session_bridge.h"
+
 #include "core/errors.h"
 #include "core/logging.h"
 #include "core/registry.h"
@@ -13,6 +15,7 @@
 #include <QLocale>
 #include <QQmlContext>
 #include <QScopeGuard>
+#include <QWindow>
 
 extern void qml_register_types_Halcyra();
 
@@ -52,7 +55,13 @@ int Bootstrap::run(Platform &platform)
     engine.load(QUrl(QStringLiteral("qrc:/Halcyra/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    // The desktop's media controls and later starts of the program reach the engine and
+    // the window through this, while both exist.
+    std::unique_ptr<MediaSessionBridge> mediaSession;
+    if (MediaSession *session = platform.mediaSession())
+        mediaSession = std::make_unique<MediaSessionBridge>(registry, *session, qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
     const int result = QGuiApplication::exec();
+    mediaSession.reset();
     Registry::setInstance(nullptr);
     return result;
 }

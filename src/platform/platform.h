@@ -2,6 +2,7 @@
 
 #include "audio_player.h"
 #include "http_client.h"
+#include "media_session.h"
 #include "ports.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ public:
     AppDirectories &directories() const;
     std::unique_ptr<AudioPlayer> createAudioPlayer() const;
     QSqlDatabase openDatabase(const QString &name) const;
+    // Optional: without one (no session bus) the desktop's media controls do not see us.
+    MediaSession *mediaSession() const { return m_mediaSession.get(); }
 
     bool hasAudioPlayer() const { return bool(m_audioPlayerFactory); }
     bool hasSecureStore() const { return bool(m_secureStore); }
@@ -54,6 +57,7 @@ public:
     void setDirectories(std::unique_ptr<AppDirectories> directories) { m_directories = std::move(directories); }
     void setAudioPlayerFactory(AudioPlayerFactory factory) { m_audioPlayerFactory = std::move(factory); }
     void setDatabaseOpener(DatabaseOpener opener) { m_databaseOpener = std::move(opener); }
+    void setMediaSession(std::unique_ptr<MediaSession> session) { m_mediaSession = std::move(session); }
 
     // The process-wide platform, set once by the entry point (or a test).
     static Platform &current();
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<AppDirectories> m_directories;
     AudioPlayerFactory m_audioPlayerFactory;
     DatabaseOpener m_databaseOpener;
+    std::unique_ptr<MediaSession> m_mediaSession;
 };
 
 } // namespace halcyra

@@ -1,6 +1,7 @@
 target_sources(HalcyraCore PRIVATE
   platform/audio_player.h
   platform/deferred_audio_player.cpp platform/deferred_audio_player.h
+  platform/media_session.h
   platform/pending_completion.h
   platform/crash_reporter.cpp platform/crash_reporter.h
   platform/http_client.cpp platform/http_client.h

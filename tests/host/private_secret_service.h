@@ -1,5 +1,7 @@
 #pragma once
 
+#include "private_session_bus.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,6 +29,6 @@ public:
 
 private:
     QTemporaryDir m_home;
-    QProcess m_bus;
+    PrivateSessionBus m_bus;
     QProcess m_keyring;
 };

@@ -25,7 +25,13 @@ private Q_SLOTS:
                                            << u"--play needs an http or https address: file:///etc/passwd"_qs;
         QTest::newRow("no host") << QStringList{program, u"--play"_qs, u"http:relative"_qs} << false << QString()
                                  << u"--play needs an http or https address: http:relative"_qs;
-        QTest::newRow("unknown option") << QStringList{program, u"--plya"_qs} << false << QString() << u"Unknown argument: --plya"_qs;
+        QTest::newRow("unknown option") << QStringList{program, u"--plya"_qs} << false << QString() << u"Unknown option: --plya"_qs;
+        QTest::newRow("unknown short option") << QStringList{program, u"-x"_qs} << false << QString() << u"Unknown option: -x"_qs;
+        QTest::newRow("address without --play") << QStringList{program, u"http://127.0.0.1/x"_qs} << false << QString()
+                                                << u"Unexpected argument: http://127.0.0.1/x"_qs;
+        // Answered before parsing, so never an error here.
+        QTest::newRow("help and version") << QStringList{program, u"--help"_qs, u"--version"_qs, u"-h"_qs} << false
+                                          << QString() << QString();
     }
     void parse()
     {
@@ -41,6 +47,49 @@ private Q_SLOTS:
         QCOMPARE(parsed.playUrl.has_value(), !playUrl.isEmpty());
         if (parsed.playUrl)
             QCOMPARE(parsed.playUrl->toString(), playUrl);
+    }
+
+    void information_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expectedStart"); // empty: no information asked for
+        const QString program = QStringLiteral("/usr/bin/Halcyra_Radio_AV");
+        const QString usage = QStringLiteral("Usage: Halcyra_Radio_AV [OPTION]...\n");
+        QTest::newRow("nothing") << QStringList{program} << QString();
+        QTest::newRow("play and verbose") << QStringList{program, u"--play"_qs, u"http://127.0.0.1/x"_qs, u"--verbose"_qs}
+                                          << QString();
+        QTest::newRow("version") << QStringList{program, u"--version"_qs} << u"Halcyra Radio 0.1.0\n"_qs;
+        QTest::newRow("help") << QStringList{program, u"--help"_qs} << usage;
+        QTest::newRow("short help") << QStringList{program, u"-h"_qs} << usage;
+        QTest::newRow("help wins over version") << QStringList{program, u"--version"_qs, u"--help"_qs} << usage;
+        // Qt's options are still on the line at this point; they do not hide the request.
+        QTest::newRow("beside Qt's options") << QStringList{program, u"-platform"_qs, u"offscreen"_qs, u"--version"_qs}
+                                             << u"Halcyra Radio 0.1.0\n"_qs;
+        QTest::newRow("beside an unknown option") << QStringList{program, u"--bogus"_qs, u"--help"_qs} << usage;
+        QTest::newRow("as the address of --play") << QStringList{program, u"--play"_qs, u"--help"_qs} << QString();
+    }
+    void information()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expectedStart);
+        const std::optional<QString> text = CommandLine::information(arguments, QStringLiteral("0.1.0"));
+        QCOMPARE(text.has_value(), !expectedStart.isEmpty());
+        if (text)
+            QVERIFY2(text->startsWith(expectedStart), qPrintable(*text));
+    }
+
+    void helpNamesEveryOption()
+    {
+        const QString help = CommandLine::helpText(QStringLiteral("Halcyra_Radio_AV"));
+        for (const char *option : {"--play URL", "--verbose", "-h, --help", "--version"})
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+    }
+
+    void anErrorPointsToTheHelp()
+    {
+        const CommandLine parsed = CommandLine::parse({u"/opt/bin/Halcyra_Radio_AV"_qs, u"--plya"_qs});
+        QCOMPARE(parsed.errorText(u"/opt/bin/Halcyra_Radio_AV"_qs),
+                 u"Halcyra_Radio_AV: Unknown option: --plya\nTry 'Halcyra_Radio_AV --help' for more information.\n"_qs);
     }
 };
 
