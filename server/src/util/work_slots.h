@@ -26,9 +26,9 @@ public:
 
 private:
     struct Wait {
-        WorkSlots *slots;
+        WorkSlots *owner;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> waiting) { slots->m_waiting.push_back(waiting); }
+        void await_suspend(std::coroutine_handle<> waiting) { owner->m_waiting.push_back(waiting); }
         void await_resume() const noexcept {}
     };
     bool hasRoom(const QString &userId) const;
