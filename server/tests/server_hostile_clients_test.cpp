@@ -658,11 +658,20 @@ private Q_SLOTS:
                                            QStringLiteral("--allow-loopback-fetch"), QStringLiteral("--podcast-refresh-seconds"),
                                            QStringLiteral("1"), QStringLiteral("--max-episodes-per-show"), QString::number(cap)}));
         const QString feedUrl = QStringLiteral("http://127.0.0.1:%1/flood.rss").arg(port);
-        const HttpResult added = TestHttp::sendJson("POST", server.url(QStringLiteral("/api/podcasts/feeds")),
-                                                    {{QStringLiteral("feed_url"), feedUrl}}, "token-alice");
-        QCOMPARE(added.status, 200);
-        QVERIFY(added.object()[QStringLiteral("episode_count")].toInt() <= cap);
-        const QString showId = added.object()[QStringLiteral("show_id")].toString();
+        // Reading 200,000 items takes a while on a sanitizer build: more than TestHttp waits.
+        QNetworkAccessManager network;
+        QNetworkRequest request(server.url(QStringLiteral("/api/podcasts/feeds")));
+        request.setRawHeader("Authorization", "Bearer token-alice");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        QElapsedTimer adding;
+        adding.start();
+        const std::unique_ptr<QNetworkReply> added(network.post(request, "{\"feed_url\":\"" + feedUrl.toUtf8() + "\"}"));
+        QTRY_VERIFY_WITH_TIMEOUT(added->isFinished(), 120000);
+        qInfo("the feed was added in %lld ms", adding.elapsed());
+        QCOMPARE(added->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QJsonObject show = QJsonDocument::fromJson(added->readAll()).object();
+        QVERIFY(show[QStringLiteral("episode_count")].toInt() <= cap);
+        const QString showId = show[QStringLiteral("show_id")].toString();
         const int firstFetches = fetches;
         QElapsedTimer clock;
         clock.start();
