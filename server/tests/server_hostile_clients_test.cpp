@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QJsonDocument>
@@ -40,10 +41,19 @@ QJsonObject recordingMetadata(const QString &id)
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("startedAt"), QStringLiteral("2026-12-14T09:05:07.123")}};
 }
 
-// The bodies of uploads on disk while they arrive.
+// The bodies of uploads on disk, named ones and those the server is still receiving (Qt's
+// temporary files have no name until asked for one: they show only among its open files).
 QStringList uploadBodies(const ServerProcess &server)
 {
-    return QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files | QDir::Hidden);
+    const QString folder = server.dataDir() + QStringLiteral("/uploads");
+    QStringList bodies = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(server.pid()));
+    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        if (target.startsWith(folder + u'/') && !bodies.contains(QFileInfo(target).fileName()))
+            bodies << QStringLiteral("receiving: ") + target;
+    }
+    return bodies;
 }
 
 
@@ -485,9 +495,9 @@ private Q_SLOTS:
             QCOMPARE(uploadBodies(server), QStringList());
         }
         if (expectContinue || !good) {
-            const RawHttpClient::Response first = client.read(1, 10000).value(0);
-            seen << first.status;
-            QCOMPARE(uploadBodies(server), QStringList());
+            seen << client.read(1, 10000).value(0).status;
+            if (!good)
+                QCOMPARE(uploadBodies(server), QStringList());
         }
         if (good) {
             client.write(body);
@@ -496,7 +506,7 @@ private Q_SLOTS:
             QVERIFY(client.waitForClose(5000));
         }
         QCOMPARE(seen, statuses);
-        QCOMPARE(uploadBodies(server), QStringList());
+        QTRY_COMPARE(uploadBodies(server), QStringList());
         QVERIFY(server.stop());
     }
 
