@@ -35,7 +35,8 @@ private:
                 QStringLiteral("--token-checks-per-minute"), QStringLiteral("0"), QStringLiteral("--allow-loopback-fetch"),
                 QStringLiteral("--hls-segment-seconds"), QStringLiteral("1"), QStringLiteral("--hls-window-seconds"),
                 QString::number(windowSeconds), QStringLiteral("--hls-idle-seconds"), QString::number(idleSeconds),
-                QStringLiteral("--max-mirrors"), QString::number(maxMirrors)};
+                QStringLiteral("--max-mirrors"), QString::number(maxMirrors), QStringLiteral("--max-mirrors-per-user"),
+                QStringLiteral("16")};
     }
 
     // A distinct address of a demo station (the query makes it another mirror).

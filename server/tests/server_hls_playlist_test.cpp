@@ -123,6 +123,10 @@ private Q_SLOTS:
         QTest::newRow("no path") << "http://radio.example" << "http://radio.example/";
         QTest::newRow("query kept") << "http://radio.example/live?q=1" << "http://radio.example/live?q=1";
         QTest::newRow("path case kept") << "http://radio.example/Live" << "http://radio.example/Live";
+        QTest::newRow("final dot of the host") << "http://radio.example./live" << "http://radio.example/live";
+        QTest::newRow("empty query") << "http://radio.example/live?" << "http://radio.example/live";
+        QTest::newRow("needless escapes") << "http://radio.example/%6Cive" << "http://radio.example/live";
+        QTest::newRow("empty user info") << "http://@radio.example/live" << "http://radio.example/live";
         QTest::newRow("not http") << "ftp://radio.example/live" << "";
         QTest::newRow("no host") << "http:///live" << "";
     }

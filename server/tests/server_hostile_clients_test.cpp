@@ -1,24 +1,132 @@
 // The HTTP front against clients that misbehave: slow heads, idle and excess
 // connections, no free file descriptors, pipelining, pushed and oversized bytes.
 #include "fake_identity_provider.h"
+#include "multipart_body.h"
 #include "raw_http.h"
 #include "server_process.h"
 #include "test_http.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <sys/file.h>
 
 namespace {
 
 QByteArray get(const QByteArray &path, const QByteArray &extra = {})
 {
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+QJsonObject recordingMetadata(const QString &id)
+{
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("startedAt"), QStringLiteral("2026-12-14T09:05:07.123")}};
+}
+
+// The bodies of uploads on disk, named ones and those the server is still receiving (Qt's
+// temporary files have no name until asked for one: they show only among its open files).
+QStringList uploadBodies(const ServerProcess &server)
+{
+    const QString folder = server.dataDir() + QStringLiteral("/uploads");
+    QStringList bodies = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(server.pid()));
+    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        if (target.startsWith(folder + u'/') && !bodies.contains(QFileInfo(target).fileName()))
+            bodies << QStringLiteral("receiving: ") + target;
+    }
+    return bodies;
+}
+
+
+// A station that sends a long MP3 as fast as the reader takes it, as a plain file server would.
+class FileStation : public QObject {
+public:
+    explicit FileStation(QByteArray audio)
+        : m_audio(std::move(audio))
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (socket->property("sent").isValid() || !socket->peek(16 * 1024).contains("\r\n\r\n"))
+                        return;
+                    socket->setProperty("sent", qint64(0));
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n");
+                    pump(socket);
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    bool start() { return m_server.listen(QHostAddress::LocalHost); }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()) + path; }
+
+private:
+    void pump(QTcpSocket *socket)
+    {
+        qint64 sent = socket->property("sent").toLongLong();
+        while (socket->bytesToWrite() < 256 * 1024 && sent < m_audio.size()) {
+            const qint64 piece = qMin<qint64>(64 * 1024, m_audio.size() - sent);
+            socket->write(m_audio.constData() + sent, piece);
+            sent += piece;
+        }
+        socket->setProperty("sent", sent);
+        if (sent >= m_audio.size() && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_audio;
+};
+
+// `minutes` of MP3 (a 30 s tone, repeated: MP3 frames follow each other without a container).
+QByteArray longMp3(int minutes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tone.mp3"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=30:sample_rate=22050"), QStringLiteral("-ac"), QStringLiteral("1"),
+                  QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("32k"),
+                  QStringLiteral("-write_xing"), QStringLiteral("0"), QStringLiteral("-id3v2_version"), QStringLiteral("0"),
+                  QStringLiteral("-f"), QStringLiteral("mp3"), file});
+    QFile tone(file);
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !tone.open(QIODevice::ReadOnly))
+        return {};
+    return tone.readAll().repeated(minutes * 2);
+}
+
+// An RSS feed of `items` episodes whose GUIDs are new at every `fetch`.
+QByteArray floodFeed(int fetch, int items)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Flood</title>";
+    xml.reserve(items * 80);
+    const QByteArray prefix = "<item><guid>" + QByteArray::number(fetch) + '-';
+    for (int i = 0; i < items; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        xml.append(prefix).append(number).append("</guid><enclosure url=\"http://a.example/").append(number).append("\"/></item>");
+    }
+    return xml + "</channel></rss>";
 }
 
 } // namespace
@@ -386,6 +494,252 @@ private Q_SLOTS:
         QCOMPARE(TestHttp::get(stations, token).status, 200);
         // Remembered for 60 s otherwise: refused within a few seconds of the expiry.
         QTRY_COMPARE_WITH_TIMEOUT(TestHttp::get(stations, token).status, 401, 15000);
+        QVERIFY(server.stop());
+    }
+
+    // Upload bodies wait unread until the token is known good: a forged token stores nothing
+    // and gets no 100 Continue, even while the identity provider is slow to answer.
+    void uploadBodiesWaitForTheTokenCheck_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<bool>("expectContinue");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::newRow("forged token") << QByteArray("forged-upload-1") << false << QList<int>{401};
+        QTest::newRow("forged token expecting 100-continue") << QByteArray("forged-upload-2") << true << QList<int>{401};
+        QTest::newRow("good token expecting 100-continue") << QByteArray("token-alice") << true << QList<int>{100, 201};
+    }
+    void uploadBodiesWaitForTheTokenCheck()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(bool, expectContinue);
+        QFETCH(QList<int>, statuses);
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server) + QStringList{QStringLiteral("--idp"), m_idp.issuer(),
+                                                                   QStringLiteral("--data-dir"), server.dataDir()}));
+        m_idp.setUserinfoDelayMs(1500);
+        const auto restore = qScopeGuard([this] { m_idp.setUserinfoDelayMs(0); });
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QByteArray body = MultipartBody::build(recordingMetadata(id), QByteArray(2 * 1024 * 1024, 'a'));
+        const bool good = statuses.last() != 401;
+        RawHttpClient client;
+        QVERIFY(client.connectTo(server.url({})));
+        client.write("PUT /api/recordings/" + id.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token
+                     + "\r\nContent-Type: " + MultipartBody::contentType() + "\r\nContent-Length: "
+                     + QByteArray::number(good ? body.size() : 200 * 1024 * 1024) + "\r\n"
+                     + (expectContinue ? "Expect: 100-continue\r\n" : "") + "\r\n");
+        QList<int> seen;
+        if (!good) {
+            client.write(body); // pushed without waiting, as an attacker would
+            QTest::qWait(700); // the provider is still thinking
+            QCOMPARE(uploadBodies(server), QStringList());
+        }
+        if (expectContinue || !good) {
+            seen << client.read(1, 10000).value(0).status;
+            if (!good)
+                QCOMPARE(uploadBodies(server), QStringList());
+        }
+        if (good) {
+            client.write(body);
+            seen << client.read(1, 20000).value(0).status;
+        } else {
+            QVERIFY(client.waitForClose(5000));
+        }
+        QCOMPARE(seen, statuses);
+        QTRY_COMPARE(uploadBodies(server), QStringList());
+        QVERIFY(server.stop());
+    }
+
+    // What a crashed node was receiving is removed at the next start; a body another running
+    // node holds (here: this test, holding its lock) stays.
+    void abandonedUploadBodiesAreRemovedAtStart()
+    {
+        ServerProcess server;
+        const QString uploads = server.dataDir() + QStringLiteral("/uploads");
+        QVERIFY(QDir().mkpath(uploads));
+        QFile abandoned(uploads + QStringLiteral("/upload-abandoned"));
+        QFile held(uploads + QStringLiteral("/upload-held"));
+        QVERIFY(abandoned.open(QIODevice::WriteOnly) && abandoned.write(QByteArray(1 << 20, 'x')) > 0);
+        abandoned.close();
+        QVERIFY(held.open(QIODevice::WriteOnly) && ::flock(held.handle(), LOCK_EX | LOCK_NB) == 0);
+        QVERIFY(server.start(sqliteArguments(server) + QStringList{QStringLiteral("--data-dir"), server.dataDir()}));
+        QCOMPARE(uploadBodies(server), QStringList{QStringLiteral("upload-held")});
+        QVERIFY(server.stop());
+    }
+
+    // All of one account's recordings together stay within a quota; replacing a recording
+    // counts its new size only.
+    void recordingsHaveAQuotaPerAccount()
+    {
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server)
+                             + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--data-dir"),
+                                           server.dataDir(), QStringLiteral("--max-user-recording-bytes"), QStringLiteral("100000")}));
+        const auto upload = [&](const QString &id, int bytes) {
+            return TestHttp::send("PUT", server.url(QStringLiteral("/api/recordings/") + id),
+                                  MultipartBody::build(recordingMetadata(id), QByteArray(bytes, 'a')),
+                                  {{"Authorization", "Bearer token-alice"}, {"Content-Type", MultipartBody::contentType()}});
+        };
+        QStringList ids;
+        for (int i = 0; i < 3; ++i)
+            ids << QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QCOMPARE(upload(ids.at(0), 40000).status, 201);
+        QCOMPARE(upload(ids.at(1), 40000).status, 201);
+        const HttpResult over = upload(ids.at(2), 40000);
+        QCOMPARE(over.status, 413);
+        QCOMPARE(over.object()[QStringLiteral("error")].toString(), QStringLiteral("quota_exceeded"));
+        QVERIFY(over.object()[QStringLiteral("message")].toString().contains(QStringLiteral("100000")));
+        QCOMPARE(upload(ids.at(1), 50000).status, 200);
+        QCOMPARE(TestHttp::send("DELETE", server.url(QStringLiteral("/api/recordings/") + ids.at(0)), {},
+                                {{"Authorization", "Bearer token-alice"}}).status, 204);
+        QCOMPARE(upload(ids.at(2), 40000).status, 201);
+        QTRY_COMPARE(uploadBodies(server), QStringList());
+        QVERIFY(server.stop());
+    }
+
+    // Many adds at once cannot pass the quota together: the check and the insert are one step.
+    void userStationQuotaHoldsUnderConcurrentAdds()
+    {
+        m_idp.addToken(QStringLiteral("token-carol"), {QStringLiteral("sub-carol"), QStringLiteral("carol")});
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server) + QStringList{QStringLiteral("--idp"), m_idp.issuer(),
+                                                                   QStringLiteral("--max-user-stations"), QStringLiteral("2")}));
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), "token-carol").status, 200); // the account exists
+        QNetworkAccessManager network;
+        std::vector<std::unique_ptr<QNetworkReply>> replies;
+        for (int i = 0; i < 24; ++i) {
+            QNetworkRequest request(server.url(QStringLiteral("/api/my-stations/at-once-%1").arg(i)));
+            request.setRawHeader("Authorization", "Bearer token-carol");
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+            const QByteArray body = "{\"name\":\"s\",\"url\":\"https://radio.example/" + QByteArray::number(i) + "\"}";
+            replies.push_back(std::unique_ptr<QNetworkReply>(network.put(request, body)));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(replies.cbegin(), replies.cend(), [](const auto &reply) { return reply->isFinished(); }),
+                                 30000);
+        int created = 0;
+        for (const auto &reply : replies)
+            created += reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201 ? 1 : 0;
+        QCOMPARE(created, 2);
+        QCOMPARE(TestHttp::get(server.url(QStringLiteral("/api/my-stations")), "token-carol").array().size(), 2);
+        QVERIFY(server.stop());
+    }
+
+    // One account cannot hold every mirror slot, whether with other stations or with other
+    // spellings of one station's address.
+    void mirrorsAreCappedPerAccount()
+    {
+        m_idp.addToken(QStringLiteral("token-bob"), {QStringLiteral("sub-bob"), QStringLiteral("bob")});
+        FileStation station(longMp3(1));
+        QVERIFY(station.start());
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server)
+                             + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--data-dir"), server.dataDir(),
+                                           QStringLiteral("--allow-loopback-fetch"), QStringLiteral("--max-mirrors-per-user"),
+                                           QStringLiteral("1"), QStringLiteral("--hls-segment-seconds"), QStringLiteral("1")}));
+        const auto start = [&](const QString &address, const QByteArray &token) {
+            return TestHttp::sendJson("POST", server.url(QStringLiteral("/api/radio/hls/start")),
+                                      QJsonObject{{QStringLiteral("url"), address}}, token);
+        };
+        const HttpResult first = start(station.url(QStringLiteral("/a.mp3")), "token-alice");
+        QCOMPARE(first.status, 200);
+        const HttpResult second = start(station.url(QStringLiteral("/b.mp3")), "token-alice");
+        QCOMPARE(second.status, 429);
+        QCOMPARE(second.object()[QStringLiteral("error")].toString(), QStringLiteral("too_many_mirrors"));
+        QString respelled = station.url(QStringLiteral("/%61.mp3?"));
+        respelled.replace(QStringLiteral("http://"), QStringLiteral("HTTP://"));
+        const HttpResult again = start(respelled, "token-alice");
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.object(), first.object());
+        QCOMPARE(start(station.url(QStringLiteral("/b.mp3")), "token-bob").status, 200); // another account's own slot
+        QVERIFY(server.stop());
+    }
+
+    // A station that sends a long file at line rate is read at a bounded pace, and the mirror's
+    // files stay within its window and the time retired segments are kept.
+    void aStationFasterThanRealTimeKeepsTheDiskBounded()
+    {
+        constexpr int segmentSeconds = 1;
+        constexpr int windowSeconds = 10;
+        FileStation station(longMp3(30));
+        QVERIFY(station.start());
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server)
+                             + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--data-dir"), server.dataDir(),
+                                           QStringLiteral("--allow-loopback-fetch"), QStringLiteral("--hls-segment-seconds"),
+                                           QString::number(segmentSeconds), QStringLiteral("--hls-window-seconds"),
+                                           QString::number(windowSeconds)}));
+        const HttpResult started = TestHttp::sendJson("POST", server.url(QStringLiteral("/api/radio/hls/start")),
+                                                      QJsonObject{{QStringLiteral("url"), station.url(QStringLiteral("/long.mp3"))}},
+                                                      "token-alice");
+        QCOMPARE(started.status, 200);
+        const QString key = started.object()[QStringLiteral("stationKey")].toString();
+        const QDir folder(server.dataDir() + QStringLiteral("/hls/") + key);
+        const qsizetype bound = (windowSeconds + 60) / segmentSeconds + 2;
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype most = 0;
+        while (clock.elapsed() < 20000) {
+            TestHttp::send("POST", server.url(QStringLiteral("/api/radio/hls/") + key + QStringLiteral("/keepalive")), {},
+                           {{"Authorization", "Bearer token-alice"}});
+            most = qMax(most, folder.entryList({QStringLiteral("seg*.ts")}, QDir::Files).size());
+            QTest::qWait(1000);
+        }
+        most = qMax(most, folder.entryList({QStringLiteral("seg*.ts")}, QDir::Files).size());
+        QVERIFY2(most <= bound, qPrintable(QStringLiteral("%1 segment files, at most %2 expected").arg(most).arg(bound)));
+        QVERIFY(most > 0);
+        QVERIFY(server.stop());
+    }
+
+    // A feed of 200,000 items whose GUIDs change at every fetch, refreshed every second: the
+    // show keeps its newest episodes within the cap, and other writes go on meanwhile.
+    void aFeedChangingAtEveryFetchStaysWithinTheEpisodeCap()
+    {
+        constexpr int cap = 1000;
+        int fetches = 0;
+        QHttpServer site;
+        site.route(QStringLiteral("/flood.rss"), [&fetches] {
+            return QHttpServerResponse("application/rss+xml", floodFeed(++fetches, 200000));
+        });
+        const quint16 port = site.listen(QHostAddress::LocalHost);
+        QVERIFY(port != 0);
+        ServerProcess server;
+        QVERIFY(server.start(sqliteArguments(server)
+                             + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--data-dir"), server.dataDir(),
+                                           QStringLiteral("--allow-loopback-fetch"), QStringLiteral("--podcast-refresh-seconds"),
+                                           QStringLiteral("1"), QStringLiteral("--max-episodes-per-show"), QString::number(cap)}));
+        const QString feedUrl = QStringLiteral("http://127.0.0.1:%1/flood.rss").arg(port);
+        // Reading 200,000 items takes a while on a sanitizer build: more than TestHttp waits.
+        QNetworkAccessManager network;
+        QNetworkRequest request(server.url(QStringLiteral("/api/podcasts/feeds")));
+        request.setRawHeader("Authorization", "Bearer token-alice");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        QElapsedTimer adding;
+        adding.start();
+        const std::unique_ptr<QNetworkReply> added(network.post(request, "{\"feed_url\":\"" + feedUrl.toUtf8() + "\"}"));
+        QTRY_VERIFY_WITH_TIMEOUT(added->isFinished(), 120000);
+        qInfo("the feed was added in %lld ms", adding.elapsed());
+        QCOMPARE(added->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QJsonObject show = QJsonDocument::fromJson(added->readAll()).object();
+        QVERIFY(show[QStringLiteral("episode_count")].toInt() <= cap);
+        const QString showId = show[QStringLiteral("show_id")].toString();
+        const int firstFetches = fetches;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; (clock.elapsed() < 6000 || fetches < firstFetches + 3) && clock.elapsed() < 90000; ++i) {
+            const QString id = QStringLiteral("write-%1").arg(i);
+            const HttpResult write = TestHttp::sendJson(
+                "PUT", server.url(QStringLiteral("/api/my-stations/") + id),
+                {{QStringLiteral("name"), id}, {QStringLiteral("url"), QString(QStringLiteral("https://radio.example/") + id)}},
+                "token-alice");
+            QVERIFY2(write.status == 201, qPrintable(QStringLiteral("write %1: %2 %3").arg(i).arg(write.status).arg(QString::fromUtf8(write.body))));
+            QTest::qWait(200);
+        }
+        QVERIFY2(fetches >= firstFetches + 3, qPrintable(QStringLiteral("%1 refreshes").arg(fetches - firstFetches)));
+        qint64 episodes = -1;
+        for (const QJsonValue &show : TestHttp::get(server.url(QStringLiteral("/api/podcasts/subscriptions")), "token-alice").array()) {
+            if (show[QStringLiteral("show_id")].toString() == showId)
+                episodes = show[QStringLiteral("episode_count")].toInteger();
+        }
+        QVERIFY2(episodes > 0 && episodes <= cap, qPrintable(QString::number(episodes)));
         QVERIFY(server.stop());
     }
 };

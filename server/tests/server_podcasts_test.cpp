@@ -111,6 +111,20 @@ private Q_SLOTS:
         QCOMPARE(TestHttp::get(url(QStringLiteral("/api/podcasts/shows?limit=-1"))).status, 400);
     }
 
+    // Only http(s) addresses of a feed are kept: others would reach players and pages as given.
+    void feedAddressesAreWebOnly_data() { addBackendRows(); }
+    void feedAddressesAreWebOnly()
+    {
+        const QJsonObject show = addFeed("other_schemes.rss");
+        QCOMPARE(show.value(QStringLiteral("image_url")).toString(), QString());
+        QCOMPARE(show.value(QStringLiteral("homepage")).toString(), QString());
+        const QJsonArray episodes = TestHttp::get(url(QStringLiteral("/api/podcasts/shows/") + show.value(QStringLiteral("show_id")).toString()
+                                                      + QStringLiteral("/episodes"))).array();
+        QCOMPARE(episodes.size(), 1);
+        QCOMPARE(episodes.first()[QStringLiteral("audio_url")].toString(), QStringLiteral("https://schemes.example/1.mp3"));
+        QCOMPARE(episodes.first()[QStringLiteral("image_url")].toString(), QString());
+    }
+
     void subscriptionsAndPositionsPerUser_data() { addBackendRows(); }
     void subscriptionsAndPositionsPerUser()
     {

@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -461,6 +462,34 @@ private Q_SLOTS:
         QVERIFY(reply.isJsonError());
         QCOMPARE(TestHttp::get(url(QStringLiteral("/api/recordings/") + id + QStringLiteral("/audio")), ServerBackends::alice).body, m_tone);
         QCOMPARE(TestHttp::send("DELETE", url(QStringLiteral("/api/recordings/") + id), {}, auth(ServerBackends::alice)).status, 204);
+    }
+
+    // An upload that is a playlist naming another file on the server's disk is not followed:
+    // crop and waveform read an upload only as audio, and only the upload itself.
+    void uploadedPlaylistIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    }
+    void uploadedPlaylistIsNotFollowed()
+    {
+        QTemporaryDir dir;
+        QFile elsewhere(dir.filePath(QStringLiteral("elsewhere.mp3")));
+        QVERIFY(elsewhere.open(QIODevice::WriteOnly) && elsewhere.write(m_tone) == m_tone.size());
+        elsewhere.close();
+        const QByteArray playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:6,\n" + QFile::encodeName(elsewhere.fileName())
+            + "\n#EXT-X-ENDLIST\n";
+        const QString id = newId();
+        const QString path = QStringLiteral("/api/recordings/") + id;
+        QCOMPARE(upload(id, ServerBackends::alice, metadata(id), playlist).status, 201);
+        const HttpResult cropped = TestHttp::sendJson("POST", url(path + QStringLiteral("/crop")),
+                                                      {{QStringLiteral("startSec"), 0}, {QStringLiteral("endSec"), 1}},
+                                                      ServerBackends::alice);
+        QCOMPARE(cropped.status, 422);
+        QCOMPARE(cropped.object().value(QStringLiteral("error")).toString(), QStringLiteral("unreadable_audio"));
+        QCOMPARE(TestHttp::get(url(path + QStringLiteral("/waveform")), ServerBackends::alice).status, 422);
+        QCOMPARE(TestHttp::get(url(path + QStringLiteral("/audio")), ServerBackends::alice).body, playlist);
+        QCOMPARE(TestHttp::send("DELETE", url(path), {}, auth(ServerBackends::alice)).status, 204);
     }
 
     // A 300 MB upload passes through the server without its memory growing with the body.

@@ -101,7 +101,6 @@ QCoro::Task<Reply> LiveRadioRoutes::hlsStart(const ApiRequest &request)
     // Named task and result: GCC 12 may destroy a discarded co_await result twice.
     QCoro::Task<UserRecord> authenticating = m_auth.requireUser(request);
     const UserRecord caller = co_await authenticating;
-    Q_UNUSED(caller)
     const QString address = json::requiredString(json::bodyObject(request), QStringLiteral("url"), 2048);
     const QUrl url = HlsMirrors::normalised(QUrl(address, QUrl::StrictMode));
     if (url.isEmpty() || !AddressPolicy::isFetchableUrl(url))
@@ -110,8 +109,7 @@ QCoro::Task<Reply> LiveRadioRoutes::hlsStart(const ApiRequest &request)
     const QString refusal = co_await checking;
     if (!refusal.isEmpty())
         throw refusedAddress(refusal);
-    HlsMirror *mirror = m_mirrors.ensure(url);
-    mirror->keepAlive();
+    HlsMirror *mirror = m_mirrors.ensure(url, caller.id);
     const QPointer<HlsMirror> watched(mirror);
     const QDeadlineTimer deadline(m_mirrors.settings().startTimeoutMs + 2000);
     while (watched && watched->state() == HlsMirror::State::starting && !deadline.hasExpired())
@@ -130,12 +128,16 @@ QCoro::Task<Reply> LiveRadioRoutes::keepalive(const ApiRequest &request)
     // Named task and result: GCC 12 may destroy a discarded co_await result twice.
     QCoro::Task<UserRecord> authenticating = m_auth.requireUser(request);
     const UserRecord caller = co_await authenticating;
-    Q_UNUSED(caller)
     const QString key = request.param(QStringLiteral("key"));
     HlsMirror *mirror = HlsMirrors::isKey(key) ? m_mirrors.find(key) : nullptr;
     if (!mirror)
         throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("No such mirror; start it again"));
-    mirror->keepAlive();
+    // Within the caller's cap like a start: a keep-alive must not hold more mirrors than starting could.
+    if (!mirror->isHeldBy(caller.id) && m_mirrors.heldBy(caller.id) >= m_mirrors.settings().maxMirrorsPerUser)
+        throw ApiError(429, QStringLiteral("too_many_mirrors"),
+                       QStringLiteral("At most %1 mirrored stations at a time for one account")
+                           .arg(m_mirrors.settings().maxMirrorsPerUser));
+    mirror->keepAlive(caller.id);
     co_return Reply::noContent();
 }
 

@@ -1,6 +1,7 @@
 #include "api/my_stations_routes.h"
 
 #include "http/json_input.h"
+#include "storage/sql.h"
 
 namespace halcyra::server {
 
@@ -83,10 +84,15 @@ QCoro::Task<Reply> MyStationsRoutes::create(const ApiRequest &request)
     };
     const auto work = [id = user.id, station, max = m_maxStations](Database &db) {
         UserDataStore data(db.handle());
-        const bool existed = data.myStation(id, station.stationuuid).has_value();
-        if (!existed && data.myStationCount(id) >= max)
-            return Outcome{std::nullopt, false};
-        return Outcome{data.putMyStation(id, station), existed};
+        Outcome outcome;
+        // One step: two requests must not both take the last place.
+        inTransaction(db.handle(), [&] {
+            data.lockUser(id);
+            outcome.existed = data.myStation(id, station.stationuuid).has_value();
+            if (outcome.existed || data.myStationCount(id) < max)
+                outcome.stored = data.putMyStation(id, station);
+        });
+        return outcome;
     };
     const Outcome outcome = co_await m_sql.run(work);
     if (!outcome.stored)

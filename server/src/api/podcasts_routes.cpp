@@ -110,7 +110,8 @@ QCoro::Task<Reply> PodcastsRoutes::addFeed(const ApiRequest &request)
     if (!source.isEmpty() && source != u"user" && source != u"index")
         throw ApiError(422, QStringLiteral("invalid_field"), QStringLiteral("\"source\" must be \"user\" or \"index\""));
     const QString storedSource = source.isEmpty() ? QStringLiteral("user") : source;
-    const ShowRecord show = co_await m_catalogue.addFeed(feedUrl, storedSource);
+    QCoro::Task<ShowRecord> adding = m_catalogue.addFeed(feedUrl, storedSource, user.id);
+    const ShowRecord show = co_await adding;
     // Adding a show is asking for it: the adder is subscribed.
     const auto subscribe = [userId = user.id, id = show.showId](Database &db) { PodcastStore(db.handle()).subscribe(userId, id); };
     co_await m_sql.run(subscribe);

@@ -134,6 +134,8 @@ QCoro::Task<Reply> RecordingsRoutes::crop(const ApiRequest &request)
     const double start = requiredSeconds(body, QStringLiteral("startSec"));
     double end = requiredSeconds(body, QStringLiteral("endSec"));
     Recording recording = co_await ownRecording(user.id, id);
+    QCoro::Task<std::shared_ptr<void>> waiting = m_audioJobs.take(user.id);
+    const std::shared_ptr<void> job = co_await waiting;
     const QString path = m_files.audioPath(user.id, id);
     const std::optional<AudioTools::Probe> probe = co_await m_tools.probe(path);
     if (!probe)
@@ -186,6 +188,8 @@ QCoro::Task<Reply> RecordingsRoutes::waveform(const ApiRequest &request)
     const auto readCache = [cachePath, version = recording.fileVersion] { return readPeaks(cachePath, version); };
     std::optional<QVector<float>> peaks = co_await offThread(readCache);
     if (!peaks) {
+        QCoro::Task<std::shared_ptr<void>> waiting = m_audioJobs.take(user.id);
+        const std::shared_ptr<void> job = co_await waiting;
         const QString audioPath = m_files.audioPath(user.id, id);
         peaks = co_await m_tools.peaks(audioPath);
         if (!peaks)

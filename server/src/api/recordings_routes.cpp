@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 #include <QUuid>
 
 namespace halcyra::server {
@@ -48,6 +49,7 @@ RecordingsRoutes::RecordingsRoutes(Authenticator &auth, SqlPool &sql, Recordings
     , m_settings(std::move(settings))
     , m_files(m_settings.root)
     , m_signer(std::move(signer))
+    , m_audioJobs(qMax(1, QThread::idealThreadCount()), 1)
 {
 }
 
@@ -62,7 +64,7 @@ void RecordingsRoutes::addTo(Router &router)
     route("GET", QStringLiteral("/api/recordings"), &RecordingsRoutes::list);
     route("GET", QStringLiteral("/api/recordings/{id}"), &RecordingsRoutes::get);
     route("PUT", QStringLiteral("/api/recordings/{id}"), &RecordingsRoutes::upload, m_settings.maxUploadBytes,
-          BodyStorage::file, &Authenticator::refuseWithoutToken);
+          BodyStorage::file, [this](ApiRequest head) { return m_auth.checkUploadHead(std::move(head)); });
     route("PATCH", QStringLiteral("/api/recordings/{id}"), &RecordingsRoutes::describe);
     route("DELETE", QStringLiteral("/api/recordings/{id}"), &RecordingsRoutes::remove);
     route("GET", QStringLiteral("/api/recordings/{id}/audio"), &RecordingsRoutes::audio);
@@ -134,6 +136,13 @@ QCoro::Task<Reply> RecordingsRoutes::upload(const ApiRequest &request)
 
     const auto existing = [userId = user.id, id](Database &db) { return RecordingStore(db.handle()).find(userId, id); };
     const bool existed = (co_await m_sql.run(existing)).has_value();
+    const auto usage = [userId = user.id, id](Database &db) { return RecordingStore(db.handle()).bytesUsed(userId, id); };
+    const qint64 others = co_await m_sql.run(usage);
+    if (others + parts->audioBytes > m_settings.maxUserBytes)
+        throw ApiError(413, QStringLiteral("quota_exceeded"),
+                       QStringLiteral("Recordings may take %1 bytes per account; with this one yours would take %2 bytes")
+                           .arg(m_settings.maxUserBytes)
+                           .arg(others + parts->audioBytes));
     parts->audio->setAutoRemove(false);
     if (!m_files.replaceAudio(parts->audio->fileName(), user.id, id)) {
         parts->audio->setAutoRemove(true);

@@ -7,12 +7,14 @@
 #include "recordings/recording_files.h"
 #include "recordings/url_signer.h"
 #include "storage/sql_pool.h"
+#include "util/work_slots.h"
 
 namespace halcyra::server {
 
 struct RecordingsSettings {
     QString root;            // <data dir>/recordings
     qint64 maxUploadBytes = 512LL * 1024 * 1024;
+    qint64 maxUserBytes = 10LL * 1024 * 1024 * 1024; // all of one account's recordings together
 };
 
 // The signed-in user's recordings under /api/recordings: upload, list, describe,
@@ -45,6 +47,7 @@ private:
     RecordingFiles m_files;
     UrlSigner m_signer;
     AudioTools m_tools;
+    WorkSlots m_audioJobs; // ffmpeg runs for crops and waveforms: one per core, one per user
     QString m_publicUrl;
 };
 

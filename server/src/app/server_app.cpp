@@ -1,5 +1,6 @@
 #include "app/server_app.h"
 
+#include "http/body_sink.h"
 #include "storage/podcast_store.h"
 #include "storage/station_store.h"
 
@@ -28,6 +29,9 @@ QString prepareDataDir(const ServerOptions &options)
         if (!QDir().mkpath(dir))
             throw StorageError("cannot create " + dir.toStdString());
     }
+    // Bodies a stopped or crashed node was receiving; those of other running nodes stay.
+    if (const int removed = FileBodySink::removeAbandoned(options.front.uploadDir); removed > 0)
+        std::fprintf(stderr, "halcyra-server: removed %d abandoned upload bodies\n", removed);
     return options.dataDir;
 }
 
@@ -50,10 +54,11 @@ ServerApp::ServerApp(const ServerOptions &options)
     , m_demoPodcastRoutes(m_demoPodcasts)
     , m_recordingsRoutes(m_auth, m_sql,
                          RecordingsSettings{.root = options.dataDir + QStringLiteral("/recordings"),
-                                            .maxUploadBytes = options.maxRecordingBytes},
+                                            .maxUploadBytes = options.maxRecordingBytes,
+                                            .maxUserBytes = options.maxUserRecordingBytes},
                          UrlSigner::fromSetting(options.signingSecret, prepareDataDir(options)))
     , m_fetcher(AddressPolicy{.allowLoopback = options.allowLoopbackFetch})
-    , m_podcasts(m_sql, m_fetcher)
+    , m_podcasts(m_sql, m_fetcher, options.feeds)
     , m_podcastIndex(options.podcastIndexFile, options.podcastIndexUrl, m_fetcher)
     , m_podcastsRoutes(m_auth, m_sql, m_podcasts, m_podcastIndex)
     , m_discovery(m_fetcher)

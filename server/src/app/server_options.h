@@ -2,6 +2,7 @@
 
 #include "auth/identity_client.h"
 #include "http/front_settings.h"
+#include "podcasts/feed_limits.h"
 #include "radio/hls_settings.h"
 
 #include <QHostAddress>
@@ -38,11 +39,13 @@ struct ServerOptions {
     int sqlThreads = 4;
     int statementTimeoutMs = 5000; // PostgreSQL: no statement (or lock wait) runs longer
     qint64 maxRecordingBytes = 512LL * 1024 * 1024; // one upload's body
+    qint64 maxUserRecordingBytes = 10LL * 1024 * 1024 * 1024; // all of one account's recordings
     QString signingSecret;      // empty: a key kept in dataDir
     bool allowLoopbackFetch = false; // outbound fetches (feeds, discovery) may reach loopback: tests only
     QString podcastIndexFile;   // a JSON file of shows that discovery searches
     QUrl podcastIndexUrl;       // or a search service answering the same JSON
     qint64 podcastRefreshSeconds = 3600; // 0: feeds are fetched only when added
+    FeedLimits feeds;
     HlsSettings hls;            // root: <data dir>/hls
     int maxRelaysPerUser = 4;
     qsizetype searchCacheMiB = 16; // recent search answers kept in memory; 0: none

@@ -40,6 +40,17 @@ std::optional<Reply> Authenticator::refuseWithoutToken(const ApiRequest &head)
     return std::nullopt;
 }
 
+QCoro::Task<std::optional<Reply>> Authenticator::checkUploadHead(ApiRequest head)
+{
+    if (std::optional<Reply> refusal = refuseWithoutToken(head))
+        co_return refusal;
+    // Named task and result: GCC 12 may destroy a discarded co_await result twice.
+    QCoro::Task<Identity> identifying = requireIdentity(head);
+    const Identity identity = co_await identifying;
+    Q_UNUSED(identity)
+    co_return std::nullopt;
+}
+
 QCoro::Task<Identity> Authenticator::requireIdentity(const ApiRequest &request)
 {
     const QByteArray token = tokenOf(request);

@@ -20,6 +20,9 @@ public:
     // A head check for uploads: the 401 that requireIdentity would give for a missing or
     // oversized token, before the body is stored.
     static std::optional<Reply> refuseWithoutToken(const ApiRequest &head);
+    // A head check for uploads: the token is checked with the identity provider (or its
+    // remembered answer) before any body byte is stored. Throws like requireIdentity.
+    QCoro::Task<std::optional<Reply>> checkUploadHead(ApiRequest head);
 
     // Throws ApiError 401 when the token is absent or rejected.
     QCoro::Task<Identity> requireIdentity(const ApiRequest &request);

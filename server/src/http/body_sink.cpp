@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace halcyra::server {
 
 bool MemoryBodySink::write(const char *data, qsizetype size)
@@ -14,7 +18,24 @@ bool MemoryBodySink::write(const char *data, qsizetype size)
 FileBodySink::FileBodySink(const QString &directory)
     : m_file(std::make_shared<QTemporaryFile>(QDir(directory).filePath(QStringLiteral("upload-XXXXXX"))))
 {
-    m_ok = m_file->open();
+    m_ok = m_file->open() && ::flock(m_file->handle(), LOCK_EX | LOCK_NB) == 0;
+}
+
+int FileBodySink::removeAbandoned(const QString &directory)
+{
+    int removed = 0;
+    const QDir dir(directory);
+    for (const QString &name : dir.entryList({QStringLiteral("upload-*")}, QDir::Files | QDir::Hidden)) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A node still receiving into it holds the lock; the kernel let go of a dead node's.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 FileBodySink::~FileBodySink() = default;

@@ -28,10 +28,14 @@ private:
     QByteArray m_data;
 };
 
-// Large bodies (uploads) written to a temporary file as they arrive.
+// Large bodies (uploads) written to a temporary file as they arrive. The file is locked while a
+// node holds it, so that a node starting on a shared folder can tell abandoned ones.
 class FileBodySink : public BodySink {
 public:
     explicit FileBodySink(const QString &directory);
+    // Removes the body files in `directory` that no running process holds (a crash, a kill);
+    // gives how many.
+    static int removeAbandoned(const QString &directory);
     ~FileBodySink() override;
     bool write(const char *data, qsizetype size) override;
     // The file, positioned at its start; the sink no longer owns it.

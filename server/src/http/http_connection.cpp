@@ -8,6 +8,7 @@
 #include <boost/beast/http/error.hpp>
 
 #include <QDir>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 
@@ -56,10 +57,12 @@ void HttpConnection::startRequest()
     m_sink.reset();
     m_match = {};
     m_headRefusal.reset();
+    m_headCheck = nullptr;
     m_continueSent = false;
     m_parser.emplace(m_settings.maxHeadBytes, qMax<qint64>(m_router.largestBody(), 0),
                      [this](const ApiRequest &head) { return planBody(head); });
-    m_parser->eager(true);
+    // The parser stops after the head, so that no body byte is taken before the head is checked.
+    m_parser->eager(false);
     m_parser->request().remote = m_socket->peerAddress();
     arm(m_inputStart < m_input.size() ? m_settings.headerTimeoutMs : m_settings.idleTimeoutMs);
     parseInput();
@@ -111,13 +114,17 @@ void HttpConnection::parseInput()
             return;
         }
         if (m_state == State::readingHead && m_parser->is_header_done()) {
-            m_state = State::readingBody;
             m_requestClock.start();
-            arm(m_settings.idleTimeoutMs);
-            if (m_parser->expectsContinue() && !m_parser->is_done() && !m_continueSent) {
-                m_continueSent = true;
-                m_socket->write(serializeContinue(m_parser->httpVersion()));
+            const HeadCheck *check = std::exchange(m_headCheck, nullptr);
+            if (check && !m_parser->is_done()) {
+                // Nothing more is read (nor 100 Continue sent) until the head's check has answered.
+                m_state = State::checkingHead;
+                m_timer.stop();
+                checkHead(*check, m_parser->request());
+                return;
             }
+            m_state = State::readingBody;
+            startBody();
         }
         if (m_parser->is_done()) {
             m_timer.stop();
@@ -152,17 +159,58 @@ RequestParser::BodyPlan HttpConnection::planBody(const ApiRequest &head)
     if (!m_match.handler)
         return {.maxBodyBytes = 0, .sink = nullptr}; // answered 404/405 once complete; a body is refused
     if (m_match.checkHead) {
-        m_headRefusal = (*m_match.checkHead)(head);
-        if (m_headRefusal)
-            return {.maxBodyBytes = 0, .sink = nullptr}; // a body is refused with it, unread
+        m_headCheck = m_match.checkHead;
+        return {.maxBodyBytes = m_match.maxBodyBytes, .sink = nullptr}; // the sink comes once the check passed
     }
-    if (m_match.storage == BodyStorage::file) {
-        const QString dir = m_settings.uploadDir.isEmpty() ? QDir::tempPath() : m_settings.uploadDir;
-        m_sink = std::make_unique<FileBodySink>(dir);
-    } else {
-        m_sink = std::make_unique<MemoryBodySink>();
-    }
+    m_sink = makeSink();
     return {.maxBodyBytes = m_match.maxBodyBytes, .sink = m_sink.get()};
+}
+
+std::unique_ptr<BodySink> HttpConnection::makeSink() const
+{
+    if (m_match.storage == BodyStorage::file)
+        return std::make_unique<FileBodySink>(m_settings.uploadDir.isEmpty() ? QDir::tempPath() : m_settings.uploadDir);
+    return std::make_unique<MemoryBodySink>();
+}
+
+QCoro::Task<void> HttpConnection::checkHead(const HeadCheck &check, ApiRequest head)
+{
+    QPointer<HttpConnection> self(this);
+    std::optional<Reply> refusal;
+    try {
+        QCoro::Task<std::optional<Reply>> checking = check(std::move(head));
+        refusal = co_await checking;
+    } catch (const ApiError &error) {
+        refusal = Reply::error(error.status(), error.code(), error.message());
+        refusal->headers.append(error.headers());
+    } catch (const std::exception &) {
+        refusal = Reply::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal server error"));
+    }
+    if (!self || m_state != State::checkingHead)
+        co_return; // the client went away meanwhile
+    if (refusal) {
+        // The body is refused unread, and the connection closed after the answer.
+        m_headRefusal = std::move(refusal);
+        refuse(*m_headRefusal);
+        co_return;
+    }
+    m_sink = makeSink();
+    m_parser->setSink(m_sink.get());
+    m_state = State::readingBody;
+    startBody();
+    parseInput();
+    if (m_state == State::readingBody)
+        onReadyRead(); // what arrived while the check ran
+}
+
+void HttpConnection::startBody()
+{
+    m_parser->eager(true);
+    arm(m_settings.idleTimeoutMs);
+    if (m_parser->expectsContinue() && !m_parser->is_done() && !m_continueSent) {
+        m_continueSent = true;
+        m_socket->write(serializeContinue(m_parser->httpVersion()));
+    }
 }
 
 void HttpConnection::onParseError(const boost::beast::error_code &ec)

@@ -38,12 +38,15 @@ public:
     static constexpr qint64 maxDiscardBytes = 1024 * 1024;    // read and dropped after a refused request
 
 private:
-    enum class State { readingHead, readingBody, handling, draining, streaming, closing };
+    enum class State { readingHead, checkingHead, readingBody, handling, draining, streaming, closing };
 
     void startRequest();
     void onReadyRead();
     void parseInput();
     RequestParser::BodyPlan planBody(const ApiRequest &head);
+    std::unique_ptr<BodySink> makeSink() const;
+    QCoro::Task<void> checkHead(const HeadCheck &check, ApiRequest head);
+    void startBody();
     void onParseError(const boost::beast::error_code &ec);
     void refuse(int status, const QString &code, const QString &message);
     void refuse(const Reply &reply);
@@ -62,7 +65,8 @@ private:
     std::optional<RequestParser> m_parser;
     std::unique_ptr<BodySink> m_sink;
     Router::Match m_match;
-    std::optional<Reply> m_headRefusal; // the route's head check refused the request
+    const HeadCheck *m_headCheck = nullptr; // the route's, until it has run
+    std::optional<Reply> m_headRefusal;     // the route's head check refused the request
     bool m_keepAlive = true;
     bool m_continueSent = false;
     qint64 m_discarded = 0;

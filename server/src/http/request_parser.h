@@ -27,6 +27,8 @@ public:
     int httpVersion() const { return m_version; }
     bool expectsContinue() const { return m_expectsContinue; }
     bool sinkFailed() const { return m_sinkFailed; }
+    // Where the body goes when the plan left it open until the head was checked.
+    void setSink(BodySink *sink) { m_sink = sink; }
 
 private:
     using string_view = boost::beast::string_view;

@@ -10,9 +10,10 @@
 namespace halcyra::server {
 
 using Handler = std::function<QCoro::Task<Reply>(const ApiRequest &)>;
-// Looks at a request's head before its body is read: a reply refuses the request there, so
-// a large body that would be refused anyway is never stored.
-using HeadCheck = std::function<std::optional<Reply>(const ApiRequest &head)>;
+// Looks at a request's head before its body is read, and may ask others meanwhile (the identity
+// provider): the connection reads nothing more until it is done. A reply (or an ApiError) refuses
+// the request there, so a body that would be refused anyway is never stored.
+using HeadCheck = std::function<QCoro::Task<std::optional<Reply>>(ApiRequest head)>;
 
 // Where a route's request body is kept while it arrives.
 enum class BodyStorage { memory, file };

@@ -33,7 +33,7 @@ ShowRecord PodcastCatalogue::storeLocalFeed(PodcastStore &store, const QString &
 {
     const ParsedFeed feed = parseFeed(document);
     const ShowRecord show{.showId = showIdFor(feedPath), .feedUrl = feedPath, .source = QStringLiteral("demo")};
-    return store.storeFeed(withFeedTexts(show, feed), feed);
+    return store.storeFeed(withFeedTexts(show, feed), feed, FeedLimits{}.maxEpisodesPerShow);
 }
 
 QString normalisedFeedUrl(const QString &text)
@@ -42,10 +42,12 @@ QString normalisedFeedUrl(const QString &text)
     return AddressPolicy::isFetchableUrl(url) && text.trimmed().size() <= 2048 ? url.toString(QUrl::FullyEncoded) : QString();
 }
 
-PodcastCatalogue::PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, QObject *parent)
+PodcastCatalogue::PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, FeedLimits limits, QObject *parent)
     : QObject(parent)
     , m_sql(sql)
     , m_fetcher(fetcher)
+    , m_limits(limits)
+    , m_slots(limits.maxFetches, limits.maxFetchesPerUser)
 {
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refreshAll(); });
@@ -62,7 +64,7 @@ void PodcastCatalogue::stopRefreshing()
     m_refreshAbort->abort();
 }
 
-QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString source)
+QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString source, QString userId)
 {
     const QString url = normalisedFeedUrl(feedUrl);
     if (url.isEmpty())
@@ -72,12 +74,18 @@ QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString sourc
     if (known)
         co_return *known;
     // Named task and arguments: GCC 12 destroys temporaries made inside a co_await expression twice.
-    QCoro::Task<ShowRecord> fetching = fetchAndStore(ShowRecord{.showId = showIdFor(url), .feedUrl = url, .source = source});
+    QCoro::Task<ShowRecord> fetching
+        = fetchAndStore(ShowRecord{.showId = showIdFor(url), .feedUrl = url, .source = source}, userId);
     co_return co_await fetching;
 }
 
-QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show, AbortPtr abort)
+QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show, QString userId, AbortPtr abort)
 {
+    // Held until the feed is stored: the body and the parsed feed are in memory until then.
+    QCoro::Task<std::shared_ptr<void>> waiting = m_slots.take(userId);
+    const std::shared_ptr<void> slot = co_await waiting;
+    if (abort && abort->isAborted())
+        feedFailed(QStringLiteral("the service is stopping"));
     FetchRequest request{.url = QUrl(show.feedUrl, QUrl::StrictMode),
                          .ifNoneMatch = show.etag.toLatin1(),
                          .ifModifiedSince = show.lastModified.toLatin1(),
@@ -104,7 +112,9 @@ QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show, AbortPt
     show = withFeedTexts(show, *feed);
     show.etag = QString::fromLatin1(fetched.etag);
     show.lastModified = QString::fromLatin1(fetched.lastModified);
-    const auto store = [show, feed](Database &db) { return PodcastStore(db.handle()).storeFeed(show, *feed); };
+    const auto store = [show, feed, max = m_limits.maxEpisodesPerShow](Database &db) {
+        return PodcastStore(db.handle()).storeFeed(show, *feed, max);
+    };
     co_return co_await m_sql.run(store);
 }
 
@@ -115,7 +125,7 @@ QCoro::Task<void> PodcastCatalogue::importWorker(std::shared_ptr<QList<QString>>
         const QString url = queue->takeFirst();
         try {
             const QString source = QStringLiteral("opml");
-            QCoro::Task<ShowRecord> adding = addFeed(url, source);
+            QCoro::Task<ShowRecord> adding = addFeed(url, source, userId);
             const ShowRecord show = co_await adding;
             const auto subscribe = [userId, id = show.showId](Database &db) { PodcastStore(db.handle()).subscribe(userId, id); };
             co_await m_sql.run(subscribe);
@@ -162,7 +172,8 @@ QCoro::Task<void> PodcastCatalogue::refreshAll()
     if (m_refreshing)
         co_return;
     m_refreshing = true;
-    const auto all = [](Database &db) { return PodcastStore(db.handle()).allShows(); };
+    // A show nobody follows any more is not fetched again (it is fetched anew when somebody adds it).
+    const auto all = [](Database &db) { return PodcastStore(db.handle()).followedShows(); };
     QList<ShowRecord> shows;
     try {
         shows = co_await m_sql.run(all);
@@ -177,7 +188,7 @@ QCoro::Task<void> PodcastCatalogue::refreshAll()
         if (show.isLocalFeed())
             continue; // the demo shows: stored from the service's own files at start
         try {
-            QCoro::Task<ShowRecord> refreshing = fetchAndStore(show, abort);
+            QCoro::Task<ShowRecord> refreshing = fetchAndStore(show, QString(), abort);
             co_await refreshing;
         } catch (const std::exception &error) {
             // A feed that fails keeps what it had; the next round tries again.

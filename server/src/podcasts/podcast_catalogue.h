@@ -1,6 +1,8 @@
 #pragma once
 
 #include "net/guarded_fetch.h"
+#include "podcasts/feed_limits.h"
+#include "util/work_slots.h"
 #include "storage/podcast_store.h"
 #include "storage/sql_pool.h"
 
@@ -20,13 +22,13 @@ public:
     static constexpr int parallelImports = 8;
     static constexpr int maxImportFeeds = 1000;
 
-    PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, QObject *parent = nullptr);
+    PodcastCatalogue(SqlPool &sql, GuardedFetcher &fetcher, FeedLimits limits = {}, QObject *parent = nullptr);
     // A refresh round still fetching a feed ends here: nothing is left waiting at exit.
     ~PodcastCatalogue() override;
 
-    // The show of `feedUrl`: the stored one when the catalogue has it, else fetched now.
+    // The show of `feedUrl`: the stored one when the catalogue has it, else fetched now for `userId`.
     // Throws ApiError 422 naming why the feed could not be added.
-    QCoro::Task<ShowRecord> addFeed(QString feedUrl, QString source);
+    QCoro::Task<ShowRecord> addFeed(QString feedUrl, QString source, QString userId);
 
     struct ImportCounts {
         int added = 0;
@@ -36,7 +38,7 @@ public:
     QCoro::Task<ImportCounts> importFeeds(QList<QString> feedUrls, QString userId);
 
     // Every `seconds` (with up to a tenth of random delay, so that nodes spread out) refreshes
-    // all fetched feeds; the service's own feeds are left alone.
+    // the fetched feeds somebody follows; the service's own feeds are left alone.
     void startRefreshing(qint64 seconds);
     // Ends the refreshing for good: no further round, and the running one stops at its next step.
     void stopRefreshing();
@@ -47,13 +49,16 @@ public:
     static ShowRecord storeLocalFeed(PodcastStore &store, const QString &feedPath, const QByteArray &document);
 
 private:
-    QCoro::Task<ShowRecord> fetchAndStore(ShowRecord show, AbortPtr abort = {});
+    // `userId` empty: the service's own refresh.
+    QCoro::Task<ShowRecord> fetchAndStore(ShowRecord show, QString userId, AbortPtr abort = {});
     QCoro::Task<void> importWorker(std::shared_ptr<QList<QString>> queue, std::shared_ptr<ImportCounts> counts,
                                    QString userId);
     void scheduleRefresh();
 
     SqlPool &m_sql;
     GuardedFetcher &m_fetcher;
+    FeedLimits m_limits;
+    WorkSlots m_slots;
     QTimer m_refreshTimer;
     qint64 m_refreshSeconds = 0;
     bool m_refreshing = false;

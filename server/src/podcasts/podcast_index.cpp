@@ -1,8 +1,10 @@
 #include "podcasts/podcast_index.h"
 
 #include "http/api_request.h"
+#include "util/off_thread.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QUrlQuery>
 
@@ -38,13 +40,30 @@ QJsonObject showJson(const QJsonObject &entry)
     throw ApiError(502, QStringLiteral("upstream_failed"), QStringLiteral("Podcast index: ") + why);
 }
 
-QJsonArray parseIndex(const QByteArray &bytes)
+PodcastIndex::Entries parseIndex(const QByteArray &bytes)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         indexFailed(QStringLiteral("expected a JSON array of shows"));
-    return document.array();
+    QList<PodcastIndex::Entry> entries;
+    for (const QJsonValue &value : document.array()) {
+        const QJsonObject entry = value.toObject();
+        if (indexText(entry, "feed_url").isEmpty())
+            continue;
+        entries.append(PodcastIndex::Entry{
+            .haystack = (indexText(entry, "title") + u' ' + indexText(entry, "author") + u' ' + indexText(entry, "categories")).toLower(),
+            .show = showJson(entry)});
+    }
+    return std::make_shared<const QList<PodcastIndex::Entry>>(std::move(entries));
+}
+
+PodcastIndex::Entries readIndexFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxIndexBytes)
+        indexFailed(QStringLiteral("the index file cannot be read"));
+    return parseIndex(file.readAll());
 }
 
 } // namespace
@@ -56,19 +75,27 @@ PodcastIndex::PodcastIndex(QString file, QUrl service, GuardedFetcher &fetcher)
 {
 }
 
-QJsonArray PodcastIndex::fromFile() const
+QCoro::Task<PodcastIndex::Entries> PodcastIndex::fileEntries()
 {
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxIndexBytes)
-        indexFailed(QStringLiteral("the index file cannot be read"));
-    return parseIndex(file.readAll());
+    const QFileInfo info(m_file);
+    if (m_fileEntries && info.lastModified() == m_fileModified && info.size() == m_fileSize) {
+        Entries cached = m_fileEntries;
+        co_return cached;
+    }
+    const auto read = [path = m_file] { return readIndexFile(path); };
+    Entries loaded = co_await offThread(read);
+    m_fileEntries = loaded;
+    m_fileModified = info.lastModified();
+    m_fileSize = info.size();
+    co_return loaded;
 }
 
 QCoro::Task<QJsonArray> PodcastIndex::search(QString q, int limit)
 {
-    QJsonArray entries;
+    Entries entries;
     if (!m_file.isEmpty()) {
-        entries = fromFile();
+        QCoro::Task<Entries> reading = fileEntries();
+        entries = co_await reading;
     } else if (!m_service.isEmpty()) {
         QUrl url = m_service;
         QUrlQuery query(url);
@@ -84,12 +111,10 @@ QCoro::Task<QJsonArray> PodcastIndex::search(QString q, int limit)
     }
     const QString needle = q.trimmed().toLower();
     QJsonArray found;
-    for (const QJsonValue &value : entries) {
-        const QJsonObject entry = value.toObject();
-        const QString haystack = (indexText(entry, "title") + u' ' + indexText(entry, "author") + u' ' + indexText(entry, "categories")).toLower();
-        if (indexText(entry, "feed_url").isEmpty() || !haystack.contains(needle))
+    for (const Entry &entry : entries ? *entries : QList<Entry>()) {
+        if (!entry.haystack.contains(needle))
             continue;
-        found.append(showJson(entry));
+        found.append(entry.show);
         if (found.size() >= limit)
             break;
     }

@@ -4,9 +4,12 @@
 
 #include <qcorotask.h>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+
+#include <memory>
 
 namespace halcyra::server {
 
@@ -25,12 +28,23 @@ public:
     // with an empty "show_id". Throws ApiError 502 when the index cannot be read.
     QCoro::Task<QJsonArray> search(QString q, int limit);
 
+    // One show of the index with the text a search looks in.
+    struct Entry {
+        QString haystack; // title, author and categories in lower case
+        QJsonObject show;
+    };
+    using Entries = std::shared_ptr<const QList<Entry>>;
+
 private:
-    QJsonArray fromFile() const;
+    // The file's shows, read and parsed off the event loop when the file changed since the last read.
+    QCoro::Task<Entries> fileEntries();
 
     QString m_file;
     QUrl m_service;
     GuardedFetcher &m_fetcher;
+    Entries m_fileEntries;
+    QDateTime m_fileModified;
+    qint64 m_fileSize = -1;
 };
 
 } // namespace halcyra::server

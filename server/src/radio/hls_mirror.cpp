@@ -1,9 +1,12 @@
 #include "radio/hls_mirror.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cstdio>
@@ -69,8 +72,28 @@ HlsMirror::HlsMirror(QString key, QUrl station, QString folder, const HlsSetting
 
 HlsMirror::~HlsMirror()
 {
-    stopRun();
-    QDir(m_folder).removeRecursively();
+    // Out of the way at once (a new mirror of the station may take the name), and removed once
+    // the killed ffmpeg can no longer write into it.
+    const QString gone = m_folder + QStringLiteral(".gone-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+    const QString doomed = QDir().rename(m_folder, gone) ? gone : m_folder;
+    if (QProcess *ending = stopRun())
+        connect(ending, &QProcess::finished, ending, [doomed] { QDir(doomed).removeRecursively(); });
+    else
+        QDir(doomed).removeRecursively();
+}
+
+void HlsMirror::keepAlive(const QString &userId)
+{
+    m_sinceKeepalive.restart();
+    m_holders[userId].start();
+    const qint64 idleMs = qint64(m_settings.idleSeconds) * 1000;
+    m_holders.removeIf([idleMs](const auto &holder) { return holder.value().elapsed() > idleMs; });
+}
+
+bool HlsMirror::isHeldBy(const QString &userId) const
+{
+    const auto holder = m_holders.constFind(userId);
+    return holder != m_holders.cend() && holder->elapsed() <= qint64(m_settings.idleSeconds) * 1000;
 }
 
 bool HlsMirror::servesSegment(qint64 sequence) const
@@ -114,6 +137,9 @@ void HlsMirror::startFfmpeg(const QByteArray &contentType)
     const InputCodec codec = codecOf(contentType);
     QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-loglevel"),
                           QStringLiteral("error")};
+    // A station that sends faster than it plays (a file served at line rate) would make ffmpeg
+    // run flat out and cut segments as fast as the disk takes them.
+    arguments << QStringLiteral("-readrate") << QString::number(m_settings.readRate);
     if (codec == InputCodec::mp3)
         arguments << QStringLiteral("-f") << QStringLiteral("mp3");
     else if (codec == InputCodec::aac)
@@ -196,7 +222,7 @@ void HlsMirror::scheduleRestart()
     std::fputs(line.toUtf8().constData(), stderr);
 }
 
-void HlsMirror::stopRun()
+QProcess *HlsMirror::stopRun()
 {
     ++m_run;
     // An open still waiting on the station ends now; run() then sees that its run is over.
@@ -204,14 +230,20 @@ void HlsMirror::stopRun()
         opening->abort();
     m_segmentWatch.stop();
     m_upstream.reset();
+    QProcess *ending = nullptr;
     if (m_ffmpeg) {
         m_ffmpeg->disconnect(this);
         if (m_ffmpeg->state() != QProcess::NotRunning) {
-            m_ffmpeg->kill();
-            m_ffmpeg->waitForFinished(3000);
+            // Reaped when it has gone, without holding the event loop meanwhile (deleting a
+            // running QProcess would wait for it). Owned by the application until then.
+            ending = m_ffmpeg.release();
+            ending->setParent(QCoreApplication::instance());
+            connect(ending, &QProcess::finished, ending, &QObject::deleteLater);
+            ending->kill();
         }
         m_ffmpeg.reset();
     }
+    return ending;
 }
 
 void HlsMirror::readFfmpegPlaylist()
@@ -243,10 +275,27 @@ void HlsMirror::readFfmpegPlaylist()
         QFile::remove(m_folder + u'/' + m_retired.front().fileName());
         m_retired.pop_front();
     }
+    removeStraySegments();
     if (m_state == State::starting) {
         m_state = State::live;
         m_startTimeout.stop();
         Q_EMIT stateChanged();
+    }
+}
+
+void HlsMirror::removeStraySegments()
+{
+    // Segments that came and scrolled out of ffmpeg's short list between two looks were never
+    // in the window: without this they would stay on disk for the mirror's life.
+    static const QRegularExpression name(QStringLiteral("^seg([0-9]{1,15})\\.ts$"));
+    const QDir folder(m_folder);
+    for (const QString &file : folder.entryList({QStringLiteral("seg*.ts")}, QDir::Files)) {
+        const auto match = name.match(file);
+        if (!match.hasMatch())
+            continue;
+        const qint64 sequence = match.captured(1).toLongLong();
+        if (sequence < m_window.nextSequence() && !servesSegment(sequence))
+            QFile::remove(folder.filePath(file));
     }
 }
 

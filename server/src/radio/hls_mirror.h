@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QProcess>
 #include <QTimer>
@@ -44,7 +45,9 @@ public:
     // True when the file is a segment of the window or recently left it.
     bool servesSegment(qint64 sequence) const;
 
-    void keepAlive() { m_sinceKeepalive.restart(); }
+    // Kept alive by `userId`, who holds the mirror until the idle time passes without another.
+    void keepAlive(const QString &userId);
+    bool isHeldBy(const QString &userId) const;
     qint64 msSinceKeepalive() const { return m_sinceKeepalive.elapsed(); }
     qint64 ffmpegPid() const { return m_ffmpeg ? m_ffmpeg->processId() : 0; }
 
@@ -58,8 +61,10 @@ private:
     void onRunEnded();
     void scheduleRestart();
     void readFfmpegPlaylist();
+    void removeStraySegments();
     void fail(int status, const QString &code, const QString &message);
-    void stopRun();
+    // Ends the current run; gives its ffmpeg when that is still on its way out.
+    QProcess *stopRun();
 
     QString m_key;
     QUrl m_station;
@@ -83,6 +88,7 @@ private:
     int m_runSegments = 0; // segments the current run has made
     quint64 m_run = 0;     // changes whenever a run is stopped, so that a late open is dropped
     QElapsedTimer m_sinceKeepalive;
+    QHash<QString, QElapsedTimer> m_holders; // user id: since that user's last keep-alive
 };
 
 } // namespace halcyra::server

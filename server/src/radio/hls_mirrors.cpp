@@ -58,13 +58,23 @@ QUrl HlsMirrors::normalised(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         return {};
+    // Every spelling of one address must give one key, or one account could start a mirror per spelling.
     QUrl out = url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
     out.setScheme(scheme);
-    out.setHost(url.host().toLower());
+    QString host = url.host().toLower();
+    while (host.size() > 1 && host.endsWith(u'.'))
+        host.chop(1);
+    out.setHost(host);
     if (out.port() == (scheme == u"https" ? 443 : 80))
         out.setPort(-1);
+    if (out.userInfo().isEmpty())
+        out.setUserInfo({});
     if (out.path().isEmpty())
         out.setPath(QStringLiteral("/"));
+    if (out.query().isEmpty())
+        out.setQuery(QString());
+    // Escapes of characters that need none ("%6C" for "l") decoded, the others in upper case.
+    out = QUrl::fromEncoded(out.toEncoded(QUrl::FullyEncoded), QUrl::StrictMode);
     return out;
 }
 
@@ -81,15 +91,34 @@ bool HlsMirrors::isKey(const QString &text)
     return key.match(text).hasMatch();
 }
 
-HlsMirror *HlsMirrors::ensure(const QUrl &normalisedUrl)
+int HlsMirrors::heldBy(const QString &userId) const
+{
+    int held = 0;
+    for (const HlsMirror *mirror : m_mirrors)
+        held += mirror->isHeldBy(userId) ? 1 : 0;
+    return held;
+}
+
+HlsMirror *HlsMirrors::ensure(const QUrl &normalisedUrl, const QString &userId)
 {
     const QString key = keyFor(normalisedUrl, m_secret);
-    if (HlsMirror *mirror = m_mirrors.value(key))
-        return mirror;
+    HlsMirror *running = m_mirrors.value(key);
+    if (running && running->isHeldBy(userId)) {
+        running->keepAlive(userId);
+        return running;
+    }
+    if (heldBy(userId) >= m_settings.maxMirrorsPerUser)
+        throw ApiError(429, QStringLiteral("too_many_mirrors"),
+                       QStringLiteral("At most %1 mirrored stations at a time for one account").arg(m_settings.maxMirrorsPerUser));
+    if (running) {
+        running->keepAlive(userId);
+        return running;
+    }
     if (m_mirrors.size() >= m_settings.maxMirrors)
         throw ApiError(503, QStringLiteral("too_many_mirrors"),
                        QStringLiteral("This service mirrors %1 stations already; try again later").arg(m_settings.maxMirrors));
     auto *mirror = new HlsMirror(key, normalisedUrl, m_settings.root + u'/' + key, m_settings, m_fetcher, this);
+    mirror->keepAlive(userId);
     m_mirrors.insert(key, mirror);
     connect(mirror, &HlsMirror::stateChanged, this, [this, mirror] {
         if (mirror->state() == HlsMirror::State::failed)

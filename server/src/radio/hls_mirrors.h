@@ -22,14 +22,18 @@ public:
 
     // The secret from `setting`, else one kept in `file` (made on first use). Throws StorageError.
     static QByteArray loadSecret(const QString &setting, const QString &file);
-    // The address as the mirror knows it: scheme and host in lower case, default port and
-    // fragment dropped, path segments normalised. Empty for an address that is not http(s).
+    // The address as the mirror knows it: scheme and host in lower case, a host's final dot,
+    // default port, empty user info, empty query and fragment dropped, path segments and percent
+    // escapes normalised. Empty for an address that is not http(s).
     static QUrl normalised(const QUrl &url);
     static QString keyFor(const QUrl &normalisedUrl, const QByteArray &secret);
     static bool isKey(const QString &text);
 
-    // The mirror of that address, started when there is none; throws ApiError 503 past the cap.
-    HlsMirror *ensure(const QUrl &normalisedUrl);
+    // The mirror of that address, started when there is none, and kept alive for `userId`.
+    // Throws ApiError 429 past the user's cap, 503 past the node's.
+    HlsMirror *ensure(const QUrl &normalisedUrl, const QString &userId);
+    // Mirrors `userId` keeps alive now.
+    int heldBy(const QString &userId) const;
     HlsMirror *find(const QString &key) const { return m_mirrors.value(key); }
     const HlsSettings &settings() const { return m_settings; }
     qsizetype count() const { return m_mirrors.size(); }

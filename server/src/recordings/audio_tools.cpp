@@ -8,8 +8,12 @@
 #include <QProcess>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <memory>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace halcyra::server {
 
@@ -31,6 +35,13 @@ QCoro::Task<ToolResult> runTool(QString program, QStringList arguments, int time
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    const pid_t server = ::getpid();
+    // The tool goes down with the server, even when the server is killed.
+    process->setChildProcessModifier([server] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != server)
+            ::_exit(1);
+    });
     QProcess *raw = process.get();
     if (onOutput)
         QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [raw, onOutput] { onOutput(raw->readAllStandardOutput()); });
@@ -44,7 +55,9 @@ QCoro::Task<ToolResult> runTool(QString program, QStringList arguments, int time
     const bool finished = co_await qCoro(*raw).waitForFinished(timeoutMs);
     if (!finished) {
         raw->kill();
-        raw->waitForFinished(5000);
+        // Waited for without holding the event loop; SIGKILL ends it at once.
+        const bool ended = co_await qCoro(*raw).waitForFinished(5000);
+        Q_UNUSED(ended)
         co_return ToolResult{};
     }
     const QByteArray rest = raw->readAllStandardOutput();
@@ -90,15 +103,39 @@ QStringList copyOptions()
     return {QStringLiteral("-c"), QStringLiteral("copy")};
 }
 
+// An input read only from the local file, only as the container named (never guessed again).
+QStringList inputOptions(const QString &demuxer)
+{
+    return {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-format_whitelist"),
+            QString::fromLatin1(AudioTools::audioDemuxers), QStringLiteral("-f"), demuxer};
+}
+
 // Built outside the coroutines: GCC 12 miscompiles initializer lists inside them.
-QStringList cutArguments(const QString &input, const QString &output, const QString &format, double from, double to,
-                         const QStringList &codec)
+QStringList cutArguments(const QString &input, const QString &output, const AudioTools::Probe &probe, double from,
+                         double to, const QStringList &codec)
 {
     return QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
-                       QStringLiteral("-ss"), seconds(from), QStringLiteral("-to"), seconds(to), QStringLiteral("-i"),
-                       input, QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-map_metadata"),
-                       QStringLiteral("-1")}
-        + codec + QStringList{QStringLiteral("-f"), format, output};
+                       QStringLiteral("-ss"), seconds(from), QStringLiteral("-to"), seconds(to)}
+        + inputOptions(probe.demuxer)
+        + QStringList{QStringLiteral("-i"), input, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                      QStringLiteral("-map_metadata"), QStringLiteral("-1")}
+        + codec + QStringList{QStringLiteral("-f"), probe.format, output};
+}
+
+QStringList probeArguments(const QString &path)
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
+            QStringLiteral("-format_whitelist"), QString::fromLatin1(AudioTools::audioDemuxers),
+            QStringLiteral("-show_entries"), QStringLiteral("format=format_name,duration"), QStringLiteral("-of"),
+            QStringLiteral("json"), path};
+}
+
+QStringList peaksArguments(const QString &input, const QString &demuxer, int rate)
+{
+    return QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")} + inputOptions(demuxer)
+        + QStringList{QStringLiteral("-i"), input, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                      QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QString::number(rate),
+                      QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")};
 }
 
 } // namespace
@@ -111,9 +148,7 @@ AudioTools::AudioTools(QString ffmpeg, QString ffprobe)
 
 QCoro::Task<std::optional<AudioTools::Probe>> AudioTools::probe(QString path) const
 {
-    const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                QStringLiteral("format=format_name,duration"), QStringLiteral("-of"),
-                                QStringLiteral("json"), path};
+    const QStringList arguments = probeArguments(path);
     const ToolResult result = co_await runTool(m_ffprobe, arguments, probeTimeoutMs);
     if (!result.ok)
         co_return std::nullopt;
@@ -122,19 +157,19 @@ QCoro::Task<std::optional<AudioTools::Probe>> AudioTools::probe(QString path) co
     const double duration = format.value(QStringLiteral("duration")).toString().toDouble();
     if (names.isEmpty() || !(duration > 0))
         co_return std::nullopt;
-    co_return Probe{.format = writerFor(names), .durationSeconds = duration};
+    co_return Probe{.demuxer = names.section(u',', 0, 0), .format = writerFor(names), .durationSeconds = duration};
 }
 
 QCoro::Task<bool> AudioTools::cut(QString input, QString output, Probe probe, double from, double to) const
 {
-    const QStringList copyArguments = cutArguments(input, output, probe.format, from, to, copyOptions());
+    const QStringList copyArguments = cutArguments(input, output, probe, from, to, copyOptions());
     const ToolResult copied = co_await runTool(m_ffmpeg, copyArguments, workTimeoutMs);
     if (copied.ok && QFile(output).size() > 0)
         co_return true;
     const QStringList encoder = reencodeOptions(probe.format);
     if (encoder.isEmpty())
         co_return false;
-    const QStringList encodeArguments = cutArguments(input, output, probe.format, from, to, encoder);
+    const QStringList encodeArguments = cutArguments(input, output, probe, from, to, encoder);
     const ToolResult encoded = co_await runTool(m_ffmpeg, encodeArguments, workTimeoutMs);
     co_return encoded.ok && QFile(output).size() > 0;
 }
@@ -167,11 +202,11 @@ QCoro::Task<std::optional<QVector<float>>> AudioTools::peaks(QString input) cons
         }
         fold->carry.remove(0, usable);
     };
-    const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                                QStringLiteral("-i"), input, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                                QString::number(decodeRate), QStringLiteral("-f"), QStringLiteral("s16le"),
-                                QStringLiteral("-")};
+    QCoro::Task<std::optional<Probe>> probing = probe(input);
+    const std::optional<Probe> probed = co_await probing;
+    if (!probed)
+        co_return std::nullopt;
+    const QStringList arguments = peaksArguments(input, probed->demuxer, decodeRate);
     const ToolResult result = co_await runTool(m_ffmpeg, arguments, workTimeoutMs, onOutput);
     if (!result.ok)
         co_return std::nullopt;

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QSqlError>
 
+#include <algorithm>
+
 namespace halcyra::server {
 
 namespace {
@@ -124,58 +126,88 @@ QList<ShowRecord> PodcastStore::allShows()
     return readShows(q);
 }
 
+QList<ShowRecord> PodcastStore::followedShows()
+{
+    QSqlQuery q = runSql(m_db, u"SELECT " + showColumns
+                                   + u" FROM podcast_shows s WHERE EXISTS (SELECT 1 FROM podcast_subscriptions u "
+                                     u"WHERE u.show_id = s.show_id) ORDER BY s.show_id");
+    return readShows(q);
+}
+
 qint64 PodcastStore::count()
 {
     QSqlQuery q = runSql(m_db, QStringLiteral("SELECT COUNT(*) FROM podcast_shows"));
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-ShowRecord PodcastStore::storeFeed(const ShowRecord &show, const ParsedFeed &feed)
+ShowRecord PodcastStore::storeFeed(const ShowRecord &show, const ParsedFeed &feed, int maxEpisodes)
 {
     QString latest;
     for (const ParsedEpisode &e : feed.episodes)
         latest = qMax(latest, e.publishedAt);
     const QString searchText = (show.title + u' ' + show.author + u' ' + show.categories).toLower();
-    inTransaction(m_db, [&] {
-        runSql(m_db,
-               QStringLiteral("INSERT INTO podcast_shows (show_id, feed_url, title, author, description, image_url, "
-                              "homepage, categories, last_published_at, source, etag, last_modified, search_text, "
-                              "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                              "ON CONFLICT (show_id) DO UPDATE SET title = excluded.title, author = excluded.author, "
-                              "description = excluded.description, image_url = excluded.image_url, "
-                              "homepage = excluded.homepage, categories = excluded.categories, "
-                              "last_published_at = excluded.last_published_at, etag = excluded.etag, "
-                              "last_modified = excluded.last_modified, search_text = excluded.search_text"),
-               {show.showId, show.feedUrl, show.title, show.author, show.description, show.imageUrl, show.homepage,
-                show.categories, orNull(latest), show.source, show.etag, show.lastModified, searchText,
-                QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
-        QSqlQuery upsert(m_db);
-        if (!upsert.prepare(QStringLiteral(
-                "INSERT INTO podcast_episodes (episode_id, show_id, title, audio_url, description, duration_seconds, "
-                "image_url, published_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (episode_id) DO UPDATE SET "
-                "title = excluded.title, audio_url = excluded.audio_url, description = excluded.description, "
-                "duration_seconds = excluded.duration_seconds, image_url = excluded.image_url, "
-                "published_at = excluded.published_at")))
-            throw StorageError("cannot prepare the episode upsert");
-        QSet<QString> seen; // a feed that repeats a GUID: the first item wins
-        for (const ParsedEpisode &e : feed.episodes) {
-            const QString id = episodeIdFor(show.showId, e);
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            const QVariantList values{id, show.showId, e.title, e.audioUrl, e.description, orNull(e.durationSeconds),
-                                      e.imageUrl, orNull(e.publishedAt)};
-            for (int i = 0; i < values.size(); ++i) {
-                const QVariant &value = values.at(i);
-                // As in runSql: a null text is an empty text; only an invalid QVariant is NULL.
-                const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
-                upsert.bindValue(i, nullText ? QVariant(QStringLiteral("")) : value);
+    runSql(m_db,
+           QStringLiteral("INSERT INTO podcast_shows (show_id, feed_url, title, author, description, image_url, "
+                          "homepage, categories, last_published_at, source, etag, last_modified, search_text, "
+                          "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                          "ON CONFLICT (show_id) DO UPDATE SET title = excluded.title, author = excluded.author, "
+                          "description = excluded.description, image_url = excluded.image_url, "
+                          "homepage = excluded.homepage, categories = excluded.categories, "
+                          "last_published_at = excluded.last_published_at, etag = excluded.etag, "
+                          "last_modified = excluded.last_modified, search_text = excluded.search_text"),
+           {show.showId, show.feedUrl, show.title, show.author, show.description, show.imageUrl, show.homepage,
+            show.categories, orNull(latest), show.source, show.etag, show.lastModified, searchText,
+            QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    QSqlQuery upsert(m_db);
+    if (!upsert.prepare(QStringLiteral(
+            "INSERT INTO podcast_episodes (episode_id, show_id, title, audio_url, description, duration_seconds, "
+            "image_url, published_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (episode_id) DO UPDATE SET "
+            "title = excluded.title, audio_url = excluded.audio_url, description = excluded.description, "
+            "duration_seconds = excluded.duration_seconds, image_url = excluded.image_url, "
+            "published_at = excluded.published_at")))
+        throw StorageError("cannot prepare the episode upsert");
+    QSet<QString> seen; // a feed that repeats a GUID: the first item wins
+    const QList<ParsedEpisode> newest = newestEpisodes(feed.episodes, maxEpisodes);
+    for (qsizetype from = 0; from < newest.size(); from += batchEpisodes) {
+        inTransaction(m_db, [&] {
+            for (const ParsedEpisode &e : newest.mid(from, batchEpisodes)) {
+                const QString id = episodeIdFor(show.showId, e);
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                const QVariantList values{id, show.showId, e.title, e.audioUrl, e.description, orNull(e.durationSeconds),
+                                          e.imageUrl, orNull(e.publishedAt)};
+                for (int i = 0; i < values.size(); ++i) {
+                    const QVariant &value = values.at(i);
+                    // As in runSql: a null text is an empty text; only an invalid QVariant is NULL.
+                    const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+                    upsert.bindValue(i, nullText ? QVariant(QStringLiteral("")) : value);
+                }
+                if (!upsert.exec())
+                    throw StorageError("cannot store an episode: " + upsert.lastError().text().toStdString());
             }
-            if (!upsert.exec())
-                throw StorageError("cannot store an episode: " + upsert.lastError().text().toStdString());
-        }
-    });
+        });
+    }
+    // A feed whose items change at every fetch must not grow the catalogue for ever.
+    runSql(m_db,
+           QStringLiteral("DELETE FROM podcast_episodes WHERE show_id = ? AND episode_id NOT IN (SELECT episode_id "
+                          "FROM podcast_episodes WHERE show_id = ? ORDER BY published_at IS NULL, published_at DESC, "
+                          "episode_id LIMIT ?)"),
+           {show.showId, show.showId, maxEpisodes});
     return *this->show(show.showId);
+}
+
+QList<ParsedEpisode> newestEpisodes(const QList<ParsedEpisode> &episodes, int count)
+{
+    if (episodes.size() <= count)
+        return episodes;
+    QList<ParsedEpisode> sorted = episodes;
+    // Undated ones last; among equals the feed's own order (newest first, as feeds list them).
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ParsedEpisode &a, const ParsedEpisode &b) {
+        return !a.publishedAt.isEmpty() && (b.publishedAt.isEmpty() || a.publishedAt > b.publishedAt);
+    });
+    sorted.resize(count);
+    return sorted;
 }
 
 QList<QJsonObject> PodcastStore::episodes(const QString &showId, int limit, int offset)

@@ -43,10 +43,15 @@ public:
     std::optional<ShowRecord> showByFeed(const QString &feedUrl);
     QList<ShowRecord> shows(const QString &search, int limit, int offset);
     QList<ShowRecord> allShows();
+    // The fetched shows at least one user follows: the ones worth refreshing.
+    QList<ShowRecord> followedShows();
     qint64 count();
-    // Stores a fetched feed: the show's texts and every episode (new ones added, known ones
-    // updated; episodes that left the feed stay). Gives the stored show.
-    ShowRecord storeFeed(const ShowRecord &show, const ParsedFeed &feed);
+    // Stores a fetched feed: the show's texts and its episodes (new ones added, known ones
+    // updated; episodes that left the feed stay), in short transactions of `batchEpisodes`
+    // so that other writers are not held up; past `maxEpisodes` the oldest episodes go.
+    // Gives the stored show.
+    static constexpr int batchEpisodes = 250;
+    ShowRecord storeFeed(const ShowRecord &show, const ParsedFeed &feed, int maxEpisodes);
     QList<QJsonObject> episodes(const QString &showId, int limit, int offset);
     std::optional<QString> showOfEpisode(const QString &episodeId);
 
@@ -67,5 +72,7 @@ private:
 // The id of the episode within its show: from the feed's GUID, else its audio address, else title and date.
 QString episodeIdFor(const QString &showId, const ParsedEpisode &episode);
 QString showIdFor(const QString &feedUrl);
+// At most `count` episodes, the newest by date (undated ones last), in that order.
+QList<ParsedEpisode> newestEpisodes(const QList<ParsedEpisode> &episodes, int count);
 
 } // namespace halcyra::server

@@ -63,6 +63,13 @@ std::optional<Recording> RecordingStore::find(const QString &userId, const QStri
     return read(q);
 }
 
+qint64 RecordingStore::bytesUsed(const QString &userId, const QString &exceptId)
+{
+    QSqlQuery q = runSql(m_db, QStringLiteral("SELECT COALESCE(SUM(file_size), 0) FROM recordings WHERE user_id = ? AND id <> ?"),
+                         {userId, exceptId});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
 bool RecordingStore::put(const QString &userId, const Recording &r)
 {
     bool existed = false;

@@ -17,6 +17,8 @@ public:
 
     QList<Recording> list(const QString &userId);
     std::optional<Recording> find(const QString &userId, const QString &id);
+    // Bytes the user's recordings take, leaving out `exceptId` (the one an upload replaces).
+    qint64 bytesUsed(const QString &userId, const QString &exceptId);
     // Inserts or replaces the whole record; true when it replaced one.
     bool put(const QString &userId, const Recording &recording);
     // The new texts; none when the user has no such recording.

@@ -75,6 +75,11 @@ std::optional<MyStation> UserDataStore::myStation(const QString &userId, const Q
     return readMyStation(q);
 }
 
+void UserDataStore::lockUser(const QString &userId)
+{
+    runSql(m_db, QStringLiteral("UPDATE users SET id = id WHERE id = ?"), {userId});
+}
+
 MyStation UserDataStore::putMyStation(const QString &userId, MyStation s)
 {
     s.version = newId();

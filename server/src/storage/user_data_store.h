@@ -30,6 +30,10 @@ public:
     // The user's stations in the order they were added, a page of them.
     QList<MyStation> myStations(const QString &userId, int limit, int offset);
     qint64 myStationCount(const QString &userId);
+    // Inside a transaction: holds the user's row until it ends, so that a check of the user's
+    // quota and the insert after it are one step against concurrent requests (a row lock on
+    // PostgreSQL; SQLite takes its write lock here).
+    void lockUser(const QString &userId);
     std::optional<MyStation> myStation(const QString &userId, const QString &stationuuid);
     // Inserts or replaces; gives the stored record with a fresh version.
     MyStation putMyStation(const QString &userId, MyStation station);

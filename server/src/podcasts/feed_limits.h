@@ -1,0 +1,12 @@
+#pragma once
+
+namespace halcyra::server {
+
+// Bounds of the feed work one node does (command-line settings).
+struct FeedLimits {
+    int maxEpisodesPerShow = 3000; // the newest are kept
+    int maxFetches = 8;            // feeds fetched at once on this node, each up to 16 MiB
+    int maxFetchesPerUser = 2;     // of those, for one account
+};
+
+} // namespace halcyra::server
