@@ -148,7 +148,7 @@ private:
     void seekSpeaker(quor::Quor *target, std::chrono::milliseconds position);
     QCoro::Task<> setSpeakerVolume(quor::Quor *target, double volume);
     void onSonosPositionTick();
-    QCoro::Task<> readSonosPosition(quor::Quor *target);
+    QCoro::Task<> readSonosPosition(quor::Quor *target, PlayToken token);
     void onTargetChanged(const OutputTarget &previous);
 
     // Live recovery: a live stream that ends by itself is started again after a back-off.

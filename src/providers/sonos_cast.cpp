@@ -62,7 +62,8 @@ QCoro::Task<bool> AudioNotifier::castLiveToSpeaker(QUrl address, PlayToken token
         // A newer play, a stop or a change of output wins.
         if (!self || !isCurrent(token) || !speaker())
             co_return false;
-        if (!co_await sonosCastAt(0, token))
+        const bool cast = co_await sonosCastAt(0, token);
+        if (!cast)
             co_return false;
         publish(state().copyWith({.status = PlayStatus::playing,
                                   .sonosDvrActive = true,

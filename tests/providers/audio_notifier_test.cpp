@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/virtual_scheduler.h"
+#include "platform/deferred_audio_player.h"
 #include "providers/app_settings_provider.h"
 #include "providers/live_transport.h"
 #include "providers/audio_provider.h"
@@ -507,6 +508,42 @@ private Q_SLOTS:
             QCOMPARE(opens(), before);
         }
         QCOMPARE(state().status, finalStatus);
+    }
+
+    // The player's module fails to load at the first open: a failed play, not a lost stream,
+    // so it costs the recovery of later plays nothing.
+    void aPlayerThatFailsToStartIsNoLostStream()
+    {
+        int made = 0;
+        QPointer<FakeAudioPlayer> loaded;
+        auto deferred = std::make_unique<DeferredAudioPlayer>([&]() -> std::unique_ptr<AudioPlayer> {
+            if (made++ == 0)
+                throw AppError(QStringLiteral("libmpv.so.2: cannot open shared object file"));
+            auto fresh = std::make_unique<FakeAudioPlayer>();
+            loaded = fresh.get();
+            return fresh;
+        });
+        AudioNotifier local(*registry, std::move(deferred), nullptr);
+        awaitTask(local.play(station(QStringLiteral("Jazz FM"))));
+        QCOMPARE(local.state().status, PlayStatus::stopped);
+        QCOMPARE(local.state().errorNotice,
+                 QStringLiteral("Couldn't play \"Jazz FM\"") + dash + QStringLiteral("the stream may be offline or unsupported."));
+        auto again = startTask(local.play(station(QStringLiteral("Jazz FM"))));
+        QVERIFY(loaded);
+        loaded->finishOpen();
+        QVERIFY(waitFor(again));
+        // All six steps of the back-off are still there.
+        for (const std::chrono::milliseconds wait : {2s, 3s, 5s, 8s, 13s, 21s}) {
+            loaded->loseSource(QStringLiteral("drop"));
+            QCOMPARE(local.state().status, PlayStatus::loading);
+            advance(wait);
+            QTRY_VERIFY(loaded->isOpenPending());
+            loaded->finishOpen();
+            QTRY_COMPARE(local.state().status, PlayStatus::playing);
+        }
+        loaded->loseSource(QStringLiteral("drop"));
+        QCOMPARE(local.state().status, PlayStatus::stopped);
+        QVERIFY(local.state().errorNotice);
     }
 
     void twentySecondsOfPlayingForgiveEarlierAttempts()

@@ -53,7 +53,7 @@ private Q_SLOTS:
         live.setPlayerOrigin(segment(1));
         for (int first = 1; first <= 600; ++first)
             live.update(window(first, first + 5));
-        QCOMPARE(live.segmentsKept(), 6);
+        QCOMPARE(live.segmentsKept(), qsizetype(6));
         // The place still counts from the origin: 3600 s in, the player is 6 s past the
         // window's start (seg600 starts at 3600 s, the origin at 6 s).
         QCOMPARE(live.windowPosition(3600s), std::optional<milliseconds>(6s));
