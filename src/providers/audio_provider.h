@@ -164,7 +164,9 @@ private:
     QUrl hlsFallbackUrl(const RadioStation &station, const std::optional<QString> &token);
     void startMirrorSession(const QString &stationKey, const QUrl &playlist);
     void onHlsStall(bool gone);
-    std::optional<QUrl> mirrorPlaylist() const;
+    // The platform's HTTP client without the service's headers, for the mirror's playlist
+    // and the station's own stream.
+    std::shared_ptr<HttpClient> plainHttp() const;
     std::optional<QString> mirrorStationKey() const;
     // The relay's fresh-token reconnect (relay_reconnect.cpp).
     void armRelayReconnect(std::optional<std::chrono::milliseconds> delay = std::nullopt);

@@ -118,11 +118,9 @@ QUrl AudioNotifier::hlsFallbackUrl(const RadioStation &station, const std::optio
 void AudioNotifier::startMirrorSession(const QString &stationKey, const QUrl &playlist)
 {
     Registry &registry = m_registry;
-    // The platform outlives the engine; the playlist needs none of the account's headers.
-    std::shared_ptr<HttpClient> plainHttp(&registry.platform().http(), [](HttpClient *) { });
     m_mirror = std::make_unique<MirrorSession>(
         stationKey, playlist, [&registry] { return registry.read(proxyApiProvider); },
-        [&registry] { return registry.read(storeProvider)->state().accessToken; }, std::move(plainHttp),
+        [&registry] { return registry.read(storeProvider)->state().accessToken; }, plainHttp(),
         MirrorSession::Hooks{
             .watchWanted = [this] { return !m_disposed && state().status == PlayStatus::playing; },
             .onStall = [this](bool gone) { onHlsStall(gone); },
@@ -130,9 +128,11 @@ void AudioNotifier::startMirrorSession(const QString &stationKey, const QUrl &pl
         });
 }
 
-std::optional<QUrl> AudioNotifier::mirrorPlaylist() const
+std::shared_ptr<HttpClient> AudioNotifier::plainHttp() const
 {
-    return m_mirror ? std::optional(m_mirror->playlist()) : std::nullopt;
+    // The platform outlives the engine; playlists and stations need none of the account's
+    // headers (the playlist address is a capability of its own).
+    return std::shared_ptr<HttpClient>(&m_registry.platform().http(), [](HttpClient *) { });
 }
 
 std::optional<QString> AudioNotifier::mirrorStationKey() const
@@ -146,7 +146,12 @@ void AudioNotifier::onHlsStall(bool gone)
     qCDebug(lcPlayback).noquote() << (gone ? QStringLiteral("HLS playlist gone; recovering ")
                                            : QStringLiteral("HLS playlist stalled; recovering "))
                                          + name;
-    recoverLiveRadio();
+    // Run from the event loop, not from inside the watch: giving up destroys the mirror
+    // session, and with it the watch that is calling.
+    QMetaObject::invokeMethod(this, [this, token = currentPlay()] {
+        if (isCurrent(token))
+            recoverLiveRadio();
+    }, Qt::QueuedConnection);
 }
 
 } // namespace halcyra

@@ -118,8 +118,7 @@ QCoro::Task<> AudioNotifier::waitForSonosCushion(PlayToken token)
         co_return;
     QPointer<AudioNotifier> self(this);
     const QUrl playlist = m_mirror->playlist();
-    // The platform outlives the engine; the playlist needs none of the account's headers.
-    std::shared_ptr<HttpClient> http(&m_registry.platform().http(), [](HttpClient *) { });
+    std::shared_ptr<HttpClient> http = plainHttp();
     const auto deadline = Scheduler::current().elapsed() + sonosCushionLongest;
     while (self && isCurrent(token) && speaker() && Scheduler::current().elapsed() < deadline) {
         QString notYet;
@@ -226,8 +225,7 @@ void AudioNotifier::startStationTitles(const QString &stationAddress)
     // A playlist carries no ICY titles; reading it would only fetch it for nothing.
     if (isHlsUrl(stationAddress) || !address.isValid())
         return;
-    std::shared_ptr<HttpClient> plainHttp(&m_registry.platform().http(), [](HttpClient *) { });
-    m_stationTitles = std::make_unique<StationTitles>(std::move(plainHttp), address, [this](const QString &title) {
+    m_stationTitles = std::make_unique<StationTitles>(plainHttp(), address, [this](const QString &title) {
         // An empty title (between tracks) keeps the one shown.
         if (!m_disposed && !title.trimmed().isEmpty() && state().isLiveRadio())
             publish(state().copyWith({.streamTitle = title}));
