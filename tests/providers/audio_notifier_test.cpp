@@ -455,7 +455,7 @@ private Q_SLOTS:
         QTest::addRow("stopped while a retry is pending: nothing restarts") << -1 << 1 << false << 1 << PlayStatus::stopped << false;
         // Given up means counted from zero again: the next play's first loss is its first attempt.
         QTest::addRow("given up, then played again: its next loss is retried after 2 s")
-            << -1 << -1 << true << 6 << PlayStatus::loading << false;
+            << -1 << -1 << true << 6 << PlayStatus::loading << true;
     }
     void recoveryOutlastsAStationThatIsDown()
     {
