@@ -18,8 +18,8 @@
 using namespace halcyra;
 using namespace halcyra::host;
 
-// The pure parts of the libmpv player: how its log lines become our errors, and how
-// in-stream title bytes become text.
+// The small parts of the libmpv player: how its log lines become our errors, how
+// in-stream title bytes become text, and which addresses it refuses (leaving nothing loaded).
 class MpvPiecesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
