@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -28,6 +30,13 @@ struct AudioOpenOptions {
     std::optional<std::chrono::milliseconds> refillBeforeResume;
 };
 
+// The sound output of this computer (its sound server or device) cannot be opened. No
+// fault of the address played, and trying the address again does not help.
+class AudioOutputError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // The local audio engine: opens an address, plays it, and reports what happens.
 // Events arrive as signals on the main thread.
 class AudioPlayer : public QObject {
@@ -47,6 +56,8 @@ public:
     // decoded. Failures: TimeoutError when the time limit passes (the open is then abandoned);
     // SocketError when the server cannot be reached (refused, unknown host, reset);
     // AppError with the engine's own explanation otherwise (HTTP 404, not audio ...).
+    // AudioOutputError when the sound output cannot be opened.
+    // An address the player refuses (ArgumentError) leaves it idle, whatever was open before.
     // A newer open, stop() or destroying the player ends a pending open with an AppError.
     // Whether audio is heard is decided by play()/pause(), before or after the open.
     virtual QCoro::Task<> open(QUrl url, AudioOpenOptions options) = 0;
@@ -82,6 +93,9 @@ Q_SIGNALS:
     // that stalled past the network limit, or a file whose transfer broke off. Emitted just
     // before the state becomes Idle. Failures while opening are reported by open() instead.
     void sourceLost(const QString &reason);
+    // The sound output failed after the open: playback cannot go on, and it is not the
+    // source's fault. Emitted before the state becomes Idle.
+    void audioOutputFailed(const QString &reason);
 };
 
 } // namespace halcyra

@@ -36,6 +36,7 @@ AudioPlayer &DeferredAudioPlayer::player()
     connect(made.get(), &AudioPlayer::streamTitleChanged, this, &AudioPlayer::streamTitleChanged);
     connect(made.get(), &AudioPlayer::liveSegmentOpened, this, &AudioPlayer::liveSegmentOpened);
     connect(made.get(), &AudioPlayer::sourceLost, this, &AudioPlayer::sourceLost);
+    connect(made.get(), &AudioPlayer::audioOutputFailed, this, &AudioPlayer::audioOutputFailed);
     m_player = std::move(made);
     return *m_player;
 }

@@ -52,24 +52,16 @@ AudioNotifier::AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> pl
     : m_registry(registry)
     , m_player(std::move(player))
     , m_output(std::move(output))
-    , m_hlsKeepalive([&registry] { return registry.read(proxyApiProvider); },
-                     [&registry] { return registry.read(storeProvider)->state().accessToken; })
 {
-    // The platform outlives the engine; the playlist needs none of the account's headers.
-    std::shared_ptr<HttpClient> plainHttp(&registry.platform().http(), [](HttpClient *) { });
-    m_stallWatch = std::make_unique<HlsStallWatch>(
-        std::move(plainHttp),
-        HlsStallWatch::Hooks{
-            .shouldCheck = [this] { return !m_disposed && m_hlsPlaylistUrl && state().status == PlayStatus::playing; },
-            .onStall = [this](bool gone) { onHlsStall(gone); },
-            .onPlaylist = [this](const QByteArray &body, const QUrl &address) { onMirrorPlaylist(body, address); },
-        },
-        this);
     connect(m_player.get(), &AudioPlayer::stateChanged, this, &AudioNotifier::onPlayerState);
     connect(m_player.get(), &AudioPlayer::positionChanged, this, &AudioNotifier::onPlayerPosition);
     connect(m_player.get(), &AudioPlayer::durationChanged, this, &AudioNotifier::onPlayerDuration);
     connect(m_player.get(), &AudioPlayer::streamTitleChanged, this, &AudioNotifier::onStreamTitle);
     connect(m_player.get(), &AudioPlayer::liveSegmentOpened, this, &AudioNotifier::onLiveSegment);
+    connect(m_player.get(), &AudioPlayer::audioOutputFailed, this, [this](const QString &reason) {
+        if (!ignoresPlayerEvents() && state().status != PlayStatus::stopped)
+            failAudioOutput(reason);
+    });
     // A listener running the app from a terminal sees what plays without turning on fine lines.
     listen(this, [](const PlayerState &s) { return s.status; }, [](PlayStatus, PlayStatus status) {
         qCInfo(lcPlayback).noquote() << QStringLiteral("Playback status: ") + playStatusName(status);
@@ -92,6 +84,11 @@ AudioNotifier::~AudioNotifier()
 
 QCoro::Task<> AudioNotifier::play(RadioStation station, QList<RadioStation> context)
 {
+    return startPlay(std::move(station), std::move(context), PlayOrigin::listener);
+}
+
+QCoro::Task<> AudioNotifier::startPlay(RadioStation station, QList<RadioStation> context, PlayOrigin origin)
+{
     if (m_disposed)
         co_return;
     // The list is kept only when the station is in it: skipping needs a place to start from.
@@ -99,56 +96,67 @@ QCoro::Task<> AudioNotifier::play(RadioStation station, QList<RadioStation> cont
         return s.stationuuid == station.stationuuid;
     });
     m_stationContext = inContext ? std::move(context) : QList<RadioStation>{};
-    const quint64 generation = ++m_generation;
+    if (origin == PlayOrigin::listener)
+        m_localPauseTime.reset();
+    // The previous play ends here: its relay, mirror, titles and pending retry.
+    endPlay();
+    const PlayToken token = currentPlay();
     // A new item starts from a fresh record: the last title, position and notices are gone.
     PlayerState next;
     next.station = station;
     next.status = PlayStatus::loading;
     next.volume = state().volume;
     publish(std::move(next));
-    co_await playOnce(std::move(station), generation);
+    co_await playOnce(std::move(station), token, origin);
 }
 
-QCoro::Task<> AudioNotifier::playOnce(RadioStation station, quint64 generation)
+QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, PlayOrigin origin)
 {
     QPointer<AudioNotifier> self(this);
     try {
-        // The previous station's relay, mirror and pending retry end here.
-        resetTransportBookkeeping();
-        const QUrl address = co_await resolveLiveAddress(station, generation);
-        if (!self || !isCurrent(generation))
+        const QUrl address = co_await resolveLiveAddress(station, token);
+        if (!self || !isCurrent(token))
             co_return;
         const bool toSpeaker = outputIsSpeaker();
         publish(state().copyWith({.liveSeekable = isHlsUrl(address.toString()) && !toSpeaker}));
         if (toSpeaker) {
-            const bool cast = co_await castLiveToSpeaker(address, generation);
-            if (!self || !isCurrent(generation) || !cast)
+            const bool cast = co_await castLiveToSpeaker(address, token);
+            if (!self || !isCurrent(token) || !cast)
                 co_return;
-            startMirrorTitles(station.playUrl(), generation);
+            startStationTitles(station.playUrl());
             registerClick(station.stationuuid);
             co_return;
         }
-        co_await playLocally(address, generation);
-        if (!self || !isCurrent(generation))
+        co_await playLocally(address, token);
+        if (!self || !isCurrent(token))
             co_return;
-        if (m_hlsPlaylistUrl)
-            startMirrorTitles(station.playUrl(), generation);
+        // The mirror's segments carry no titles: they come from the station itself.
+        if (m_mirror)
+            startStationTitles(station.playUrl());
         registerClick(station.stationuuid);
+    } catch (const AudioOutputError &error) {
+        if (self && isCurrent(token))
+            failAudioOutput(error.message());
     } catch (...) {
         // A play that was superseded (newer play, stop, dispose) fails quietly: its outcome
         // belongs to nobody.
-        if (self && isCurrent(generation))
+        if (!self || !isCurrent(token))
+            co_return;
+        if (origin == PlayOrigin::recovery)
+            failRecoveryAttempt(station, std::current_exception());
+        else
             failPlay(station, std::current_exception());
     }
 }
 
-QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
+QCoro::Task<> AudioNotifier::playLocally(QUrl address, PlayToken token)
 {
     m_player->setVolume(state().volume);
     m_player->setSpeed(1.0);
-    m_liveWindow.clearOrigin();
+    if (m_mirror)
+        m_mirror->window().clearOrigin();
     m_awaitingOrigin = true;
-    const bool throughMirror = m_hlsPlaylistUrl && address == *m_hlsPlaylistUrl;
+    const bool throughMirror = m_mirror && address == m_mirror->playlist();
     if (throughMirror) {
         // Whether it starts at the live edge shows only once it has opened, so the play
         // waits until then; what played before must not carry its play into this open.
@@ -163,35 +171,58 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, quint64 generation)
                                                                                 : std::nullopt});
     if (!throughMirror) {
         // Wanted from the start, so audio flows as soon as the open has decoded some.
-        if (isCurrent(generation))
+        if (isCurrent(token))
             m_player->play();
         co_await std::move(opening);
         co_return;
     }
     // The window, which tells where the player starts, is read alongside the open.
     QPointer<AudioNotifier> self(this);
-    m_stallWatch->fetchNow();
+    m_mirror->readPlaylistNow();
     try {
         co_await std::move(opening);
     } catch (...) {
-        if (self && isCurrent(generation))
+        if (self && isCurrent(token))
             m_mirrorOpening = false;
         throw;
     }
-    if (self && isCurrent(generation))
-        playFromMirror(generation);
+    if (self && isCurrent(token))
+        playFromMirror(token);
 }
 
 void AudioNotifier::failPlay(const RadioStation &station, std::exception_ptr error)
 {
-    // Nothing of a failed play is kept alive: no relay reconnect, no mirror keep-alive.
-    cancelRelayReconnect();
-    stopHlsKeepalive();
+    // Nothing of a failed play is kept alive: no relay reconnect, no mirror keep-alive, and
+    // the local player holds nothing, so no earlier station can be heard again.
+    endPlay();
+    if (!outputIsSpeaker())
+        stopLocalPlayer();
     const QString context = QStringLiteral("Playback failed for ") + station.name + QStringLiteral(": ");
     qCDebug(lcPlayback).noquote() << redactSecrets(context + errorText(error));
     if (Platform &platform = m_registry.platform(); platform.hasCrashReporter())
         platform.crashReporter().captureException(error, context);
     publish(state().copyWith({.status = PlayStatus::stopped, .errorNotice = playbackErrorMessage(error, station.name)}));
+}
+
+void AudioNotifier::failAudioOutput(const QString &reason)
+{
+    // Not the station's fault and not helped by trying again: recovery would only flap
+    // between playing and loading and then blame the stream.
+    qCWarning(lcPlayback).noquote() << QStringLiteral("Audio output failed: ") + reason;
+    endPlay();
+    m_recoveryReset.cancel();
+    m_recoveryAttempts = 0;
+    stopLocalPlayer();
+    publish(state().copyWith({.status = PlayStatus::stopped, .errorNotice = audioOutputErrorMessage()}));
+}
+
+void AudioNotifier::stopLocalPlayer()
+{
+    if (!m_player)
+        return;
+    const bool wasStopping = std::exchange(m_stoppingPlayer, true);
+    m_player->stop();
+    m_stoppingPlayer = wasStopping;
 }
 
 void AudioNotifier::registerClick(const QString &stationuuid)
@@ -254,17 +285,28 @@ QCoro::Task<> AudioNotifier::stop()
         co_return;
     }
     stopSonosPolling();
-    // Published before the player stops, so its idle event finds nothing left to recover.
     resetToStopped();
-    m_player->stop();
+    stopLocalPlayer();
+}
+
+void AudioNotifier::endPlay()
+{
+    supersedePlay();
+    m_mirror.reset();
+    m_stationTitles.reset();
+    cancelRelayReconnect();
+    m_relaySource.reset();
+    m_recoveryRetry.cancel();
+    m_edgeHold.cancel();
+    m_mirrorOpening = false;
+    m_awaitingOrigin = false;
+    m_transportMarker.reset();
 }
 
 void AudioNotifier::resetToStopped()
 {
-    ++m_generation;
-    m_transportMarker.reset();
-    resetLiveBookkeeping();
-    resetTransportBookkeeping();
+    endPlay();
+    m_recoveryReset.cancel();
     m_recoveryAttempts = 0;
     m_localPauseTime.reset();
     PlayerState next;
@@ -303,8 +345,9 @@ QCoro::Task<> AudioNotifier::setVolume(double volume)
 QCoro::Task<> AudioNotifier::setSpeakerVolume(quor::Quor *target, double volume)
 {
     QPointer<AudioNotifier> self(this);
+    const PlayToken token = currentPlay();
     co_await target->setVolume(speakerVolume(volume));
-    if (self && !m_disposed)
+    if (self && isCurrent(token))
         publish(state().copyWith({.volume = volume}));
 }
 
@@ -318,11 +361,10 @@ void AudioNotifier::dispose()
 {
     if (m_disposed)
         return;
+    endPlay();
     m_disposed = true;
-    ++m_generation;
     stopSonosPolling();
-    resetLiveBookkeeping();
-    resetTransportBookkeeping();
+    m_recoveryReset.cancel();
     if (m_player) {
         disconnect(m_player.get(), nullptr, this, nullptr);
         m_player.reset();
@@ -348,7 +390,7 @@ bool AudioNotifier::ignoresPlayerEvents() const
 
 void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
 {
-    if (ignoresPlayerEvents())
+    if (ignoresPlayerEvents() || m_stoppingPlayer)
         return;
     if (processing == ProcessingState::Loading || processing == ProcessingState::Buffering) {
         publish(state().copyWith({.status = PlayStatus::loading}));
@@ -361,6 +403,10 @@ void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
         publish(state().copyWith({.status = playComing ? PlayStatus::loading : PlayStatus::paused}));
     } else if (state().status == PlayStatus::paused || state().status == PlayStatus::stopped) {
         publish(state().copyWith({.status = PlayStatus::stopped}));
+    } else if (playing) {
+        // Nothing open yet but playing wanted (a player whose module is still to load, or
+        // failed to): no stream was lost, the open's own outcome decides.
+        return;
     } else {
         // The stream ended or broke by itself: not an error, it is brought back.
         recoverLiveRadio();

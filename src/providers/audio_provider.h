@@ -3,15 +3,14 @@
 #include "core/notifier.h"
 #include "core/registry.h"
 #include "core/scheduler.h"
-#include "hls_keepalive.h"
-#include "hls_stall_watch.h"
 #include "live_transport.h"
 #include "live_window.h"
+#include "mirror_session.h"
 #include "models/station.h"
 #include "platform/audio_player.h"
 #include "player_state.h"
-#include "services/icy_metadata_reader.h"
 #include "sonos_provider.h"
+#include "station_titles.h"
 
 #include <QList>
 #include <QLoggingCategory>
@@ -26,8 +25,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
 namespace halcyra {
 
 // The playback engine: plays one thing at a time on this computer or on the chosen speaker,
-// and publishes what it does as a PlayerState. Operations are not serialised: a newer play
-// or stop supersedes a running one, which then ends without touching the state.
+// and publishes what it does as a PlayerState. Operations are not serialised; one rule
+// settles which of them may still publish or send: every operation that does so after an
+// await takes the current play's token at its start and goes on after each await only
+// while the token is still current (a newer play, stop, change of output or dispose has
+// not taken over). Stop and output changes invalidate the token before they send anything.
 class AudioNotifier : public Notifier<PlayerState> {
     Q_OBJECT
     Q_PROPERTY(halcyra::PlayerState state READ state NOTIFY stateChanged)
@@ -40,9 +42,6 @@ public:
     // looked at again this soon while nothing plays.
     static constexpr std::chrono::seconds relayReconnectInterval{3000};
     static constexpr std::chrono::seconds relayRetryWhileIdle{60};
-    // The station's own stream, read for its titles while the mirror plays, is read again
-    // this long after it ended.
-    static constexpr std::chrono::seconds mirrorTitleRetry{15};
     // A player that starts at a new mirror's only segment reaches its end just as FFmpeg
     // looks for the next one, so it falls silent at every boundary. Held back this long
     // once, it starts that far behind the edge and stays clear of it for minutes.
@@ -58,7 +57,8 @@ public:
     static constexpr int sonosCushionSegments = 3;
     static constexpr std::chrono::seconds sonosCushionPoll{2};
     static constexpr std::chrono::seconds sonosCushionLongest{45};
-    static constexpr std::chrono::seconds sonosWindowPollInterval{8};
+    // The speaker's window is read from the mirror's playlist at each look of the stall watch.
+    static constexpr std::chrono::seconds sonosWindowPollInterval = HlsStallWatch::interval;
     static constexpr std::chrono::seconds sonosPositionPollInterval{1};
 
     AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> player, std::shared_ptr<SonosNotifier> output);
@@ -94,13 +94,31 @@ public:
     void dispose();
 
 private:
-    QCoro::Task<> playOnce(RadioStation station, quint64 generation);
+    using PlayToken = quint64;
+    // The token of the play now current; see the class comment.
+    PlayToken currentPlay() const { return m_playToken; }
+    bool isCurrent(PlayToken token) const { return token == m_playToken && !m_disposed; }
+    // Work of the current play still under way publishes and sends nothing more.
+    void supersedePlay() { ++m_playToken; }
+    // What stops when a play ends, for any reason (stop, a new play, a change of output,
+    // a failure, recovery giving up, dispose): its pending work is superseded, its mirror
+    // session (keep-alive, stall watch, playlist, live window) and station titles are
+    // destroyed, the relay reconnect and a pending recovery retry are cancelled.
+    void endPlay();
+
+    enum class PlayOrigin { listener, recovery };
+    QCoro::Task<> startPlay(RadioStation station, QList<RadioStation> context, PlayOrigin origin);
+    QCoro::Task<> playOnce(RadioStation station, PlayToken token, PlayOrigin origin);
     QCoro::Task<> skipBy(int step);
     int stationContextIndex() const;
-    QCoro::Task<> playLocally(QUrl address, quint64 generation);
+    QCoro::Task<> playLocally(QUrl address, PlayToken token);
     void failPlay(const RadioStation &station, std::exception_ptr error);
-    // What every stop ends with: running plays superseded, transports and recovery
-    // forgotten, an empty stopped state that keeps the volume.
+    // A failed open while recovering is that attempt: the back-off goes on.
+    void failRecoveryAttempt(const RadioStation &station, std::exception_ptr error);
+    // The audio output itself cannot be opened: no stream is at fault, nothing is retried.
+    void failAudioOutput(const QString &reason);
+    // What every stop ends with: the play ended, recovery forgotten, an empty stopped state
+    // that keeps the volume.
     void resetToStopped();
     void registerClick(const QString &stationuuid);
 
@@ -111,75 +129,69 @@ private:
     bool ignoresPlayerEvents() const;
     bool outputIsSpeaker() const;
     bool hasNothingOpen() const;
-
-    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    // Stops the local player; the idle event that follows is the engine's own doing.
+    void stopLocalPlayer();
 
     // Casting to a speaker (sonos_cast.cpp, sonos_dvr.cpp, sonos_polling.cpp,
     // sonos_target_change.cpp). The speaker is read afresh at every step.
     quor::Quor *speaker() const;
     // The speaker branch of play; false when a newer play or a change of output took over.
-    QCoro::Task<bool> castLiveToSpeaker(QUrl address, quint64 generation);
-    QCoro::Task<> sonosCastAt(int backSec);
-    QCoro::Task<> waitForSonosCushion(quint64 generation);
+    QCoro::Task<bool> castLiveToSpeaker(QUrl address, PlayToken token);
+    // Casts the mirror backSec behind live; false when the token was superseded meanwhile
+    // (the speaker is then not told to play).
+    QCoro::Task<bool> sonosCastAt(int backSec, PlayToken token);
+    QCoro::Task<> waitForSonosCushion(PlayToken token);
     QCoro::Task<bool> sonosTransportHijacked();
     QCoro::Task<> pauseSpeaker(quor::Quor *target);
     QCoro::Task<> resumeSpeaker(quor::Quor *target);
     QCoro::Task<> stopSpeaker(quor::Quor *target);
     void seekSpeaker(quor::Quor *target, std::chrono::milliseconds position);
     QCoro::Task<> setSpeakerVolume(quor::Quor *target, double volume);
-    void startSonosWindowPoll();
-    void stopSonosWindowPoll();
-    void onSonosWindowTick();
-    QCoro::Task<> readSonosWindow(QUrl playlist, quint64 generation);
     void onSonosPositionTick();
-    QCoro::Task<> readSonosPosition(quor::Quor *target);
+    QCoro::Task<> readSonosPosition(quor::Quor *target, PlayToken token);
     void onTargetChanged(const OutputTarget &previous);
-    bool stationTitlesWanted() const;
 
     // Live recovery: a live stream that ends by itself is started again after a back-off.
     void recoverLiveRadio();
     void onRecoveryRetryDue(const QString &stationuuid);
     void armLiveRecoverReset();
-    void resetLiveBookkeeping();
 
     // Live transports: how a station reaches the player (live_transport.cpp).
     LiveTransport liveTransport() const;
     QCoro::Task<std::optional<QString>> ensureFreshStreamToken();
     // The address to open; an empty one when a newer play or stop took over meanwhile.
-    QCoro::Task<QUrl> resolveLiveAddress(RadioStation station, quint64 generation);
+    QCoro::Task<QUrl> resolveLiveAddress(RadioStation station, PlayToken token);
     QUrl hlsFallbackUrl(const RadioStation &station, const std::optional<QString> &token);
-    void startHlsKeepalive(const QString &stationKey);
-    // Also forgets the mirror's key and playlist and stops the stall watch.
-    void stopHlsKeepalive();
-    void startHlsStallWatch();
-    void stopHlsStallWatch();
+    void startMirrorSession(const QString &stationKey, const QUrl &playlist);
     void onHlsStall(bool gone);
-    void resetTransportBookkeeping();
+    // The platform's HTTP client without the service's headers, for the mirror's playlist
+    // and the station's own stream.
+    std::shared_ptr<HttpClient> plainHttp() const;
+    std::optional<QString> mirrorStationKey() const;
     // The relay's fresh-token reconnect (relay_reconnect.cpp).
     void armRelayReconnect(std::optional<std::chrono::milliseconds> delay = std::nullopt);
     void cancelRelayReconnect();
     void onRelayReconnectDue();
-    QCoro::Task<> reconnectRelay(QString source, quint64 generation);
-    QCoro::Task<> reopenLive(QUrl address, quint64 generation);
+    QCoro::Task<> reconnectRelay(QString source, PlayToken token);
+    QCoro::Task<> reopenLive(QUrl address, PlayToken token);
     // Rewinding the mirror's window on this computer (live_rewind.cpp).
     bool mirrorWindowActive() const;
     void onLiveSegment(const QUrl &segment);
-    void onMirrorPlaylist(const QByteArray &body, const QUrl &address);
+    void onMirrorPlaylist(const QByteArray &body);
     void publishLiveWindow();
     // After an open through the mirror: plays at once, or after the cushion at the live edge.
-    void playFromMirror(quint64 generation);
+    void playFromMirror(PlayToken token);
     void seekInLiveWindow(std::chrono::milliseconds position);
-    QCoro::Task<> reopenInWindow(LiveWindow::Target target, quint64 generation);
-    // Titles from the station itself while its mirror plays (mirror_titles.cpp).
-    void startMirrorTitles(const QString &stationAddress, quint64 generation);
-    void stopMirrorTitles();
+    QCoro::Task<> reopenInWindow(LiveWindow::Target target, PlayToken token);
+    // Titles read from the station itself while a speaker or the mirror plays it.
+    void startStationTitles(const QString &stationAddress);
 
     Registry &m_registry;
     std::unique_ptr<AudioPlayer> m_player;
     std::shared_ptr<SonosNotifier> m_output;
     bool m_disposed = false;
-    // Bumped by every play, stop and dispose: a running play that finds it changed ends.
-    quint64 m_generation = 0;
+    PlayToken m_playToken = 0;
+    bool m_stoppingPlayer = false;
     QList<RadioStation> m_stationContext;
     std::optional<std::chrono::milliseconds> m_localPauseTime;
     int m_recoveryAttempts = 0;
@@ -187,21 +199,15 @@ private:
     TimerHandle m_recoveryReset;
     std::optional<QString> m_relaySource;
     TimerHandle m_relayReconnect;
-    std::optional<QUrl> m_hlsPlaylistUrl;
-    HlsKeepalive m_hlsKeepalive;
-    std::unique_ptr<HlsStallWatch> m_stallWatch;
-    LiveWindow m_liveWindow;
+    // The current play's mirror, while it plays through one.
+    std::unique_ptr<MirrorSession> m_mirror;
     bool m_awaitingOrigin = false;   // the next segment the player opens is its position 0
     TimerHandle m_edgeHold;          // a play held back at the mirror's live edge
     bool m_mirrorOpening = false;    // an open through the mirror whose play is not yet decided
-    std::unique_ptr<IcyMetadataReader> m_titleReader;
-    std::shared_ptr<IcyTitleChannel> m_titleChannel;
-    TimerHandle m_titleRetry;
+    std::unique_ptr<StationTitles> m_stationTitles;
     // What the speaker was last given, without its scheme (or the mirror's path): the
     // speaker's own track address contains it while nobody else has taken the speaker.
     std::optional<QString> m_transportMarker;
-    TimerHandle m_sonosWindowPoll;
-    bool m_sonosWindowReading = false;
     TimerHandle m_sonosPositionPoll;
     bool m_sonosPositionReading = false;
 };

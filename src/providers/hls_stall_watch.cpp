@@ -1,8 +1,15 @@
 #include "hls_stall_watch.h"
 
+#include "core/start_detached.h"
+
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace halcyra {
+
+namespace {
+Q_LOGGING_CATEGORY(lcStallWatch, "halcyra.playback.hls", QtInfoMsg)
+} // namespace
 
 std::optional<QString> newestSegmentLine(const QByteArray &playlist)
 {
@@ -46,13 +53,14 @@ void HlsStallWatch::tick()
     // One fetch at a time: a fetch that outlasts the interval ends as a miss by its limit.
     if (m_fetching || m_playlist.isEmpty() || (m_hooks.shouldCheck && !m_hooks.shouldCheck()))
         return;
-    check(m_playlist, m_generation, true);
+    // Not awaited, but not dropped either: a failure of the look is logged.
+    startDetached(check(m_playlist, m_generation, true), QStringLiteral("HLS stall watch failed: "), lcStallWatch());
 }
 
 void HlsStallWatch::fetchNow()
 {
     if (!m_playlist.isEmpty() && m_timer.isActive())
-        check(m_playlist, m_generation, false);
+        startDetached(check(m_playlist, m_generation, false), QStringLiteral("HLS playlist read failed: "), lcStallWatch());
 }
 
 QCoro::Task<> HlsStallWatch::check(QUrl playlist, quint64 generation, bool judge)

@@ -2,6 +2,8 @@
 // started again after a growing pause, and given up with a notice when it keeps dropping.
 #include "audio_provider.h"
 
+#include "core/errors.h"
+#include "core/logging.h"
 #include "core/start_detached.h"
 #include "playback_notices.h"
 
@@ -36,6 +38,10 @@ void AudioNotifier::recoverLiveRadio()
     }
     m_recoveryAttempts = 0;
     qCDebug(lcPlayback).noquote() << QStringLiteral("live recovery exhausted for ") + station.name;
+    // Given up: nothing of the play may go on (keep-alive, stall watch, station titles).
+    endPlay();
+    if (!outputIsSpeaker())
+        stopLocalPlayer();
     publish(state().copyWith({.status = PlayStatus::stopped, .errorNotice = liveRecoveryExhaustedMessage(station.name)}));
 }
 
@@ -46,7 +52,25 @@ void AudioNotifier::onRecoveryRetryDue(const QString &stationuuid)
         return;
     if (state().status == PlayStatus::paused || state().status == PlayStatus::stopped)
         return;
-    startDetached(play(*state().station, m_stationContext), QStringLiteral("Live recovery failed: "), lcPlayback());
+    startDetached(startPlay(*state().station, m_stationContext, PlayOrigin::recovery), QStringLiteral("Live recovery failed: "),
+                  lcPlayback());
+}
+
+void AudioNotifier::failRecoveryAttempt(const RadioStation &station, std::exception_ptr error)
+{
+    // Not a failed play but a failed attempt: the station is still down, so the back-off
+    // goes on, and only its end gives a notice.
+    qCDebug(lcPlayback).noquote() << redactSecrets(QStringLiteral("Live recovery attempt failed for ") + station.name
+                                                   + QStringLiteral(": ") + errorText(error));
+    endPlay();
+    if (!outputIsSpeaker())
+        stopLocalPlayer();
+    // A pause meanwhile holds: resume opens the station again.
+    if (state().status == PlayStatus::paused || m_localPauseTime) {
+        publish(state().copyWith({.status = PlayStatus::paused}));
+        return;
+    }
+    recoverLiveRadio();
 }
 
 void AudioNotifier::armLiveRecoverReset()
@@ -54,12 +78,6 @@ void AudioNotifier::armLiveRecoverReset()
     m_recoveryReset.cancel();
     if (m_recoveryAttempts != 0)
         m_recoveryReset = Scheduler::current().singleShot(stablePlayback, [this] { m_recoveryAttempts = 0; });
-}
-
-void AudioNotifier::resetLiveBookkeeping()
-{
-    m_recoveryRetry.cancel();
-    m_recoveryReset.cancel();
 }
 
 } // namespace halcyra

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <cmath>
+
 namespace halcyra {
 
 using namespace std::chrono_literals;
@@ -23,43 +25,51 @@ constexpr auto surelyHeldBehind = 120s;
 
 bool AudioNotifier::mirrorWindowActive() const
 {
-    return m_hlsPlaylistUrl && state().liveSeekable && m_liveWindow.hasWindow();
+    return m_mirror && state().liveSeekable && m_mirror->window().hasWindow();
 }
 
 void AudioNotifier::onLiveSegment(const QUrl &segment)
 {
-    if (!std::exchange(m_awaitingOrigin, false) || !m_hlsPlaylistUrl)
+    if (!std::exchange(m_awaitingOrigin, false) || !m_mirror)
         return;
-    m_liveWindow.setPlayerOrigin(segment);
+    m_mirror->window().setPlayerOrigin(segment);
     publishLiveWindow();
 }
 
-void AudioNotifier::onMirrorPlaylist(const QByteArray &body, const QUrl &address)
+void AudioNotifier::onMirrorPlaylist(const QByteArray &body)
 {
-    if (m_disposed || !m_hlsPlaylistUrl || address != *m_hlsPlaylistUrl)
+    if (m_disposed || !m_mirror)
         return;
+    std::optional<HlsMediaPlaylist> playlist;
     try {
-        m_liveWindow.update(HlsMediaPlaylist::parse(body, address));
+        playlist = HlsMediaPlaylist::parse(body, m_mirror->playlist());
     } catch (const AppError &error) {
         qCDebug(lcPlayback).noquote() << QStringLiteral("Mirror playlist not understood: ") + error.message();
         return;
     }
+    // On a speaker the window is all that counts; the speaker keeps its own place in it.
+    if (state().sonosDvrActive) {
+        if (const double window = playlist->totalSec(); window > 0)
+            publish(state().copyWith({.sonosDvrWindowSec = int(std::lround(window))}));
+        return;
+    }
+    m_mirror->window().update(*playlist);
     publishLiveWindow();
 }
 
-void AudioNotifier::playFromMirror(quint64 generation)
+void AudioNotifier::playFromMirror(PlayToken token)
 {
     m_edgeHold.cancel();
     // Paused while it opened: it stays paused.
     if (!std::exchange(m_mirrorOpening, false))
         return;
-    if (!m_liveWindow.originIsNewest()) {
+    if (!m_mirror || !m_mirror->window().originIsNewest()) {
         m_player->play();
         return;
     }
     qCDebug(lcPlayback) << "Opened at the mirror's live edge; playing in" << liveEdgeCushion.count() << "s";
-    m_edgeHold = Scheduler::current().singleShot(liveEdgeCushion, [this, generation] {
-        if (isCurrent(generation) && !m_disposed)
+    m_edgeHold = Scheduler::current().singleShot(liveEdgeCushion, [this, token] {
+        if (isCurrent(token))
             m_player->play();
     });
 }
@@ -68,29 +78,30 @@ void AudioNotifier::publishLiveWindow()
 {
     if (ignoresPlayerEvents() || !mirrorWindowActive())
         return;
-    const std::optional<std::chrono::milliseconds> place = m_liveWindow.windowPosition(m_player->position());
-    publish(state().copyWith({.position = place, .duration = m_liveWindow.length()}));
+    const LiveWindow &window = m_mirror->window();
+    const std::optional<std::chrono::milliseconds> place = window.windowPosition(m_player->position());
+    publish(state().copyWith({.position = place, .duration = window.length()}));
 }
 
 void AudioNotifier::seekInLiveWindow(std::chrono::milliseconds position)
 {
-    const std::optional<LiveWindow::Target> target = m_liveWindow.targetFor(position, m_player->position() - surelyHeldBehind);
+    const std::optional<LiveWindow::Target> target = m_mirror->window().targetFor(position, m_player->position() - surelyHeldBehind);
     if (!target)
         return;
     if (target->playerPosition) {
         m_player->seek(*target->playerPosition);
         return;
     }
-    startDetached(reopenInWindow(*target, m_generation), QStringLiteral("Live window move failed: "), lcPlayback());
+    startDetached(reopenInWindow(*target, currentPlay()), QStringLiteral("Live window move failed: "), lcPlayback());
 }
 
-QCoro::Task<> AudioNotifier::reopenInWindow(LiveWindow::Target target, quint64 generation)
+QCoro::Task<> AudioNotifier::reopenInWindow(LiveWindow::Target target, PlayToken token)
 {
     QPointer<AudioNotifier> self(this);
-    m_liveWindow.clearOrigin();
+    m_mirror->window().clearOrigin();
     m_awaitingOrigin = true;
     // Whether it then plays follows the listener's play or pause, as before the move.
-    auto opening = m_player->open(*m_hlsPlaylistUrl, {.live = true,
+    auto opening = m_player->open(m_mirror->playlist(), {.live = true,
                                                       .timeLimit = liveOpenTimeLimit,
                                                       .startAt = std::nullopt,
                                                       .liveStartIndex = target.liveStartIndex,
@@ -102,9 +113,9 @@ QCoro::Task<> AudioNotifier::reopenInWindow(LiveWindow::Target target, quint64 g
         qCDebug(lcPlayback).noquote() << QStringLiteral("Live window reopen failed: ") + errorText(std::current_exception());
         co_return;
     }
-    if (!self || !isCurrent(generation))
+    if (!self || !isCurrent(token) || !m_mirror)
         co_return;
-    if (const auto at = m_liveWindow.playerPositionAt(target.timeLineSec); at && *at >= smallestSeek)
+    if (const auto at = m_mirror->window().playerPositionAt(target.timeLineSec); at && *at >= smallestSeek)
         m_player->seek(*at);
 }
 

@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "marlowen/providers/providers.h"
 #include "marlowen/services/auth_service.h"
+#include "platform/platform.h"
 #include "proxy_api_provider.h"
 
 #include <QPointer>
@@ -66,37 +67,35 @@ QCoro::Task<std::optional<QString>> AudioNotifier::ensureFreshStreamToken()
     co_return held;
 }
 
-QCoro::Task<QUrl> AudioNotifier::resolveLiveAddress(RadioStation station, quint64 generation)
+QCoro::Task<QUrl> AudioNotifier::resolveLiveAddress(RadioStation station, PlayToken token)
 {
     const QString start = station.playUrl();
     if (liveTransport() == LiveTransport::direct)
         co_return QUrl(start, QUrl::StrictMode);
     QPointer<AudioNotifier> self(this);
-    const std::optional<QString> token = co_await ensureFreshStreamToken();
-    if (!self || !isCurrent(generation))
+    const std::optional<QString> streamToken = co_await ensureFreshStreamToken();
+    if (!self || !isCurrent(token))
         co_return QUrl();
-    if (token) {
+    if (streamToken) {
         std::shared_ptr<ProxyApi> api = m_registry.read(proxyApiProvider);
         std::optional<HlsStartReply> mirror;
         std::exception_ptr failure;
         try {
-            mirror = co_await api->hlsStart(*token, start);
+            mirror = co_await api->hlsStart(*streamToken, start);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self || !isCurrent(generation))
+        if (!self || !isCurrent(token))
             co_return QUrl();
         if (mirror) {
-            m_hlsPlaylistUrl = mirror->playlistUrl;
-            startHlsKeepalive(mirror->stationKey);
-            startHlsStallWatch();
+            startMirrorSession(mirror->stationKey, mirror->playlistUrl);
             QUrl playlist = mirror->playlistUrl;
             co_return playlist;
         }
         qCDebug(lcPlayback).noquote() << redactSecrets(QStringLiteral("HLS start failed for ") + station.name
                                                        + QStringLiteral(", falling back: ") + errorText(failure));
     }
-    QUrl fallback = hlsFallbackUrl(station, token);
+    QUrl fallback = hlsFallbackUrl(station, streamToken);
     co_return fallback;
 }
 
@@ -116,31 +115,29 @@ QUrl AudioNotifier::hlsFallbackUrl(const RadioStation &station, const std::optio
     return m_registry.read(proxyApiProvider)->relayUrl(*token, start);
 }
 
-void AudioNotifier::startHlsKeepalive(const QString &stationKey)
+void AudioNotifier::startMirrorSession(const QString &stationKey, const QUrl &playlist)
 {
-    m_hlsKeepalive.start(stationKey);
+    Registry &registry = m_registry;
+    m_mirror = std::make_unique<MirrorSession>(
+        stationKey, playlist, [&registry] { return registry.read(proxyApiProvider); },
+        [&registry] { return registry.read(storeProvider)->state().accessToken; }, plainHttp(),
+        MirrorSession::Hooks{
+            .watchWanted = [this] { return !m_disposed && state().status == PlayStatus::playing; },
+            .onStall = [this](bool gone) { onHlsStall(gone); },
+            .onPlaylist = [this](const QByteArray &body) { onMirrorPlaylist(body); },
+        });
 }
 
-void AudioNotifier::stopHlsKeepalive()
+std::shared_ptr<HttpClient> AudioNotifier::plainHttp() const
 {
-    m_hlsKeepalive.stop();
-    m_hlsPlaylistUrl.reset();
-    m_liveWindow.reset();
-    // The speaker's window is the mirror's: it ends with it.
-    stopSonosWindowPoll();
-    stopMirrorTitles();
-    stopHlsStallWatch();
+    // The platform outlives the engine; playlists and stations need none of the account's
+    // headers (the playlist address is a capability of its own).
+    return std::shared_ptr<HttpClient>(&m_registry.platform().http(), [](HttpClient *) { });
 }
 
-void AudioNotifier::startHlsStallWatch()
+std::optional<QString> AudioNotifier::mirrorStationKey() const
 {
-    if (m_hlsPlaylistUrl)
-        m_stallWatch->start(*m_hlsPlaylistUrl);
-}
-
-void AudioNotifier::stopHlsStallWatch()
-{
-    m_stallWatch->stop();
+    return m_mirror ? std::optional(m_mirror->stationKey()) : std::nullopt;
 }
 
 void AudioNotifier::onHlsStall(bool gone)
@@ -149,17 +146,12 @@ void AudioNotifier::onHlsStall(bool gone)
     qCDebug(lcPlayback).noquote() << (gone ? QStringLiteral("HLS playlist gone; recovering ")
                                            : QStringLiteral("HLS playlist stalled; recovering "))
                                          + name;
-    recoverLiveRadio();
-}
-
-void AudioNotifier::resetTransportBookkeeping()
-{
-    cancelRelayReconnect();
-    m_relaySource.reset();
-    stopHlsKeepalive();
-    m_recoveryRetry.cancel();
-    m_edgeHold.cancel();
-    m_mirrorOpening = false;
+    // Run from the event loop, not from inside the watch: giving up destroys the mirror
+    // session, and with it the watch that is calling.
+    QMetaObject::invokeMethod(this, [this, token = currentPlay()] {
+        if (isCurrent(token))
+            recoverLiveRadio();
+    }, Qt::QueuedConnection);
 }
 
 } // namespace halcyra

@@ -60,8 +60,10 @@ void LiveWindow::update(const HlsMediaPlaylist &playlist)
     m_windowFirst = first.sequence;
     m_windowLast = playlist.segments.last().sequence;
     resolveOrigin();
-    // What lies before both the window and the player's origin is of no use any more.
-    const double keepFrom = std::min(windowStartSec(), m_originStartSec.value_or(windowStartSec()));
+    // What lies before the window is of no use any more: the player's origin, once found,
+    // is kept as its place on the time line, not as a segment. (Kept as a segment, an hour of
+    // play would hold some 600 of them.)
+    const double keepFrom = windowStartSec();
     while (m_known.size() > 1 && m_known.first().startSec + m_known.first().durationSec <= keepFrom)
         m_known.removeFirst();
 }

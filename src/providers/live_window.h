@@ -25,6 +25,8 @@ public:
     void clearOrigin();
 
     bool hasWindow() const { return m_windowFirst >= 0; }
+    // Segments remembered: the window's, and none older.
+    qsizetype segmentsKept() const { return m_known.size(); }
     bool hasOrigin() const { return m_originStartSec.has_value(); }
     // The player's origin is the window's newest segment: nothing lies ahead of it but what
     // the mirror has yet to write.

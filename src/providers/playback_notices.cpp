@@ -56,4 +56,10 @@ QString liveRecoveryExhaustedMessage(const QString &stationName)
     return QStringLiteral("Playback of ") + quoted(stationName) + QStringLiteral(" stopped \u2014 the stream may be down.");
 }
 
+QString audioOutputErrorMessage()
+{
+    return QStringLiteral("No sound: the audio output could not be opened \u2014 check that the sound system is running, "
+                          "or choose another output with HALCYRA_AUDIO_OUTPUT (for example pulse, pipewire or alsa).");
+}
+
 } // namespace halcyra

@@ -33,14 +33,14 @@ void AudioNotifier::onRelayReconnectDue()
     }
     if (!m_relaySource)
         return;
-    startDetached(reconnectRelay(*m_relaySource, m_generation), QStringLiteral("Relay reconnect failed: "), lcPlayback());
+    startDetached(reconnectRelay(*m_relaySource, currentPlay()), QStringLiteral("Relay reconnect failed: "), lcPlayback());
 }
 
-QCoro::Task<> AudioNotifier::reconnectRelay(QString source, quint64 generation)
+QCoro::Task<> AudioNotifier::reconnectRelay(QString source, PlayToken playToken)
 {
     QPointer<AudioNotifier> self(this);
     const std::optional<QString> token = co_await ensureFreshStreamToken();
-    if (!self || !isCurrent(generation) || m_relaySource != source)
+    if (!self || !isCurrent(playToken) || m_relaySource != source)
         co_return;
     if (!token) {
         armRelayReconnect(relayRetryWhileIdle);
@@ -48,15 +48,16 @@ QCoro::Task<> AudioNotifier::reconnectRelay(QString source, quint64 generation)
     }
     const QUrl address = m_registry.read(proxyApiProvider)->relayUrl(*token, source);
     armRelayReconnect();
-    co_await reopenLive(address, generation);
+    co_await reopenLive(address, playToken);
 }
 
-QCoro::Task<> AudioNotifier::reopenLive(QUrl address, quint64 generation)
+QCoro::Task<> AudioNotifier::reopenLive(QUrl address, PlayToken token)
 {
-    if (!state().isLiveRadio() || !isCurrent(generation))
+    // A pause made while the token was renewed holds: the relay is reopened at resume.
+    if (!state().isLiveRadio() || !isCurrent(token) || state().status != PlayStatus::playing)
         co_return;
     try {
-        co_await playLocally(std::move(address), generation);
+        co_await playLocally(std::move(address), token);
     } catch (...) {
         // Retried at the next reconnect; a stream that is lost meanwhile is recovery's.
         qCDebug(lcPlayback).noquote() << redactSecrets(QStringLiteral("Relay reopen failed: ") + errorText(std::current_exception()));

@@ -53,24 +53,22 @@ quor::Quor *AudioNotifier::speaker() const
     return m_output ? m_output->state().activeTarget.speaker : nullptr;
 }
 
-QCoro::Task<bool> AudioNotifier::castLiveToSpeaker(QUrl address, quint64 generation)
+QCoro::Task<bool> AudioNotifier::castLiveToSpeaker(QUrl address, PlayToken token)
 {
     QPointer<AudioNotifier> self(this);
     const QString text = address.toString(QUrl::FullyEncoded);
-    const std::optional<QString> stationKey = m_hlsKeepalive.stationKey();
-    if (isHlsUrl(text) && stationKey) {
-        co_await waitForSonosCushion(generation);
-        // A newer play (another mirror) or a change of output wins.
-        if (!self || !isCurrent(generation) || m_hlsKeepalive.stationKey() != stationKey || !speaker())
+    if (isHlsUrl(text) && m_mirror) {
+        co_await waitForSonosCushion(token);
+        // A newer play, a stop or a change of output wins.
+        if (!self || !isCurrent(token) || !speaker())
             co_return false;
-        co_await sonosCastAt(0);
-        if (!self || !isCurrent(generation))
+        const bool cast = co_await sonosCastAt(0, token);
+        if (!cast)
             co_return false;
         publish(state().copyWith({.status = PlayStatus::playing,
                                   .sonosDvrActive = true,
                                   .sonosDvrBackSec = sonosMinimumBehindSec,
                                   .sonosDvrWindowSec = sonosMinimumBehindSec}));
-        startSonosWindowPoll();
         co_return true;
     }
     quor::Quor *target = speaker();
@@ -79,43 +77,50 @@ QCoro::Task<bool> AudioNotifier::castLiveToSpeaker(QUrl address, quint64 generat
     const bool hls = isHlsUrl(text);
     // A plain stream goes out as the speaker's radio kind, so it never tries to buffer it whole.
     const QString sent = hls ? sonosCastScheme.toString() + text : text;
-    co_await target->playUri(sent, !hls, QString());
-    if (!self || !isCurrent(generation))
+    // Taken, then started only if nobody stopped or moved the play meanwhile.
+    co_await target->setTransportUri(sent, !hls, QString());
+    if (!self || !isCurrent(token))
+        co_return false;
+    co_await target->play();
+    if (!self || !isCurrent(token))
         co_return false;
     m_transportMarker = schemeless(text);
     co_await target->setVolume(speakerVolume(state().volume));
-    if (!self || !isCurrent(generation))
+    if (!self || !isCurrent(token))
         co_return false;
     publish(state().copyWith({.status = PlayStatus::playing}));
     co_return true;
 }
 
-QCoro::Task<> AudioNotifier::sonosCastAt(int backSec)
+QCoro::Task<bool> AudioNotifier::sonosCastAt(int backSec, PlayToken token)
 {
-    const std::optional<QString> stationKey = m_hlsKeepalive.stationKey();
+    const std::optional<QString> stationKey = mirrorStationKey();
     quor::Quor *target = speaker();
     if (!stationKey || !target)
         throw StateError(QStringLiteral("Nothing to cast: no mirror or no speaker"));
     const QString base = m_registry.read(storeProvider)->state().settings.syncServerHost;
     const QString address = sonosDvrAddress(base, *stationKey, backSec);
     QPointer<AudioNotifier> self(this);
-    co_await target->playUri(address, false, QString());
-    if (!self)
-        co_return;
+    co_await target->setTransportUri(address, false, QString());
+    if (!self || !isCurrent(token))
+        co_return false;
+    co_await target->play();
+    if (!self || !isCurrent(token))
+        co_return false;
     m_transportMarker = sonosDvrMarker(*stationKey);
     co_await target->setVolume(speakerVolume(state().volume));
+    co_return self && isCurrent(token);
 }
 
-QCoro::Task<> AudioNotifier::waitForSonosCushion(quint64 generation)
+QCoro::Task<> AudioNotifier::waitForSonosCushion(PlayToken token)
 {
-    if (!m_hlsPlaylistUrl)
+    if (!m_mirror)
         co_return;
     QPointer<AudioNotifier> self(this);
-    const QUrl playlist = *m_hlsPlaylistUrl;
-    // The platform outlives the engine; the playlist needs none of the account's headers.
-    std::shared_ptr<HttpClient> http(&m_registry.platform().http(), [](HttpClient *) { });
+    const QUrl playlist = m_mirror->playlist();
+    std::shared_ptr<HttpClient> http = plainHttp();
     const auto deadline = Scheduler::current().elapsed() + sonosCushionLongest;
-    while (self && isCurrent(generation) && speaker() && Scheduler::current().elapsed() < deadline) {
+    while (self && isCurrent(token) && speaker() && Scheduler::current().elapsed() < deadline) {
         QString notYet;
         try {
             // A look that hangs must not hold the cast past the longest wait.
@@ -132,7 +137,7 @@ QCoro::Task<> AudioNotifier::waitForSonosCushion(quint64 generation)
             // Not there yet, as far as the wait is concerned.
             notYet = errorText(std::current_exception());
         }
-        if (!self || !isCurrent(generation))
+        if (!self || !isCurrent(token))
             co_return;
         qCDebug(lcPlayback).noquote() << QStringLiteral("Waiting for the mirror's playlist: ") + notYet;
         co_await delay(sonosCushionPoll);
@@ -158,23 +163,36 @@ QCoro::Task<bool> AudioNotifier::sonosTransportHijacked()
 QCoro::Task<> AudioNotifier::pauseSpeaker(quor::Quor *target)
 {
     QPointer<AudioNotifier> self(this);
+    if (state().isLiveRadio() && state().status == PlayStatus::loading) {
+        // The speaker has not started this play yet: it is abandoned rather than paused (a
+        // speaker cannot pause what it does not play), and resume starts it again.
+        endPlay();
+        const PlayToken token = currentPlay();
+        co_await target->stop();
+        if (self && isCurrent(token))
+            publish(state().copyWith({.status = PlayStatus::paused}));
+        co_return;
+    }
+    const PlayToken token = currentPlay();
     co_await target->pause();
-    if (self)
+    if (self && isCurrent(token))
         publish(state().copyWith({.status = PlayStatus::paused}));
 }
 
 QCoro::Task<> AudioNotifier::resumeSpeaker(quor::Quor *target)
 {
     QPointer<AudioNotifier> self(this);
+    const PlayToken token = currentPlay();
     if (state().isLiveRadio()) {
-        // Stopped by a change of output while paused: nothing of ours is on this speaker.
-        bool hijacked = state().status == PlayStatus::stopped;
-        if (!hijacked)
-            hijacked = co_await sonosTransportHijacked();
-        if (!self)
+        // Nothing of ours on this speaker (stopped by a change of output, or paused before
+        // the cast), or another controller took it meanwhile: its stream is not resumed,
+        // the station is cast again.
+        bool castAgain = state().status == PlayStatus::stopped || !m_transportMarker;
+        if (!castAgain)
+            castAgain = co_await sonosTransportHijacked();
+        if (!self || !isCurrent(token))
             co_return;
-        if (hijacked && state().isLiveRadio()) {
-            // Another controller took the speaker meanwhile: its stream is not resumed.
+        if (castAgain && state().isLiveRadio()) {
             RadioStation station = *state().station;
             QList<RadioStation> context = m_stationContext;
             co_await play(std::move(station), std::move(context));
@@ -182,19 +200,36 @@ QCoro::Task<> AudioNotifier::resumeSpeaker(quor::Quor *target)
         }
     }
     co_await target->play();
-    if (self)
+    if (self && isCurrent(token))
         publish(state().copyWith({.status = PlayStatus::playing}));
 }
 
 QCoro::Task<> AudioNotifier::stopSpeaker(quor::Quor *target)
 {
     QPointer<AudioNotifier> self(this);
+    // Before anything is sent: work of the play still under way (a cast between its
+    // address and its start) sends and publishes nothing more.
+    supersedePlay();
+    const PlayToken token = currentPlay();
     stopSonosPolling();
-    stopMirrorTitles();
     co_await target->stop();
-    if (!self)
+    // A newer play meanwhile is not undone by this stop's reset.
+    if (!self || !isCurrent(token))
         co_return;
     resetToStopped();
+}
+
+void AudioNotifier::startStationTitles(const QString &stationAddress)
+{
+    const QUrl address(stationAddress, QUrl::StrictMode);
+    // A playlist carries no ICY titles; reading it would only fetch it for nothing.
+    if (isHlsUrl(stationAddress) || !address.isValid())
+        return;
+    m_stationTitles = std::make_unique<StationTitles>(plainHttp(), address, [this](const QString &title) {
+        // An empty title (between tracks) keeps the one shown.
+        if (!m_disposed && !title.trimmed().isEmpty() && state().isLiveRadio())
+            publish(state().copyWith({.streamTitle = title}));
+    });
 }
 
 void AudioNotifier::seekSpeaker(quor::Quor *target, std::chrono::milliseconds position)

@@ -55,10 +55,10 @@ void AudioNotifier::onSonosPositionTick()
     // One question at a time: a slow speaker does not pile up requests.
     if (m_sonosPositionReading)
         return;
-    startDetached(readSonosPosition(target), QStringLiteral("Speaker position read failed: "), lcPlayback());
+    startDetached(readSonosPosition(target, currentPlay()), QStringLiteral("Speaker position read failed: "), lcPlayback());
 }
 
-QCoro::Task<> AudioNotifier::readSonosPosition(quor::Quor *target)
+QCoro::Task<> AudioNotifier::readSonosPosition(quor::Quor *target, PlayToken token)
 {
     QPointer<AudioNotifier> self(this);
     m_sonosPositionReading = true;
@@ -71,7 +71,8 @@ QCoro::Task<> AudioNotifier::readSonosPosition(quor::Quor *target)
     if (!self)
         co_return;
     m_sonosPositionReading = false;
-    if (m_disposed || !track)
+    // A reading that lands after a stop or a newer play belongs to neither.
+    if (!isCurrent(token) || !track)
         co_return;
     const std::optional<std::chrono::seconds> position = parseHms(track->position);
     if (!position)

@@ -7,7 +7,7 @@ target_sources(App PRIVATE
   providers/hls_stall_watch.cpp providers/hls_stall_watch.h
   providers/live_recovery.cpp
   providers/live_rewind.cpp
-  providers/mirror_titles.cpp
+  providers/mirror_session.cpp providers/mirror_session.h
   providers/live_window.cpp providers/live_window.h
   providers/live_transport.cpp providers/live_transport.h
   providers/paged_list.h
@@ -25,4 +25,5 @@ target_sources(App PRIVATE
   providers/sonos_provider.cpp providers/sonos_provider.h
   providers/sonos_target_change.cpp
   providers/station_skip.cpp
+  providers/station_titles.cpp providers/station_titles.h
 )

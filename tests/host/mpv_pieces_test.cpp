@@ -6,7 +6,11 @@
 #include "core/errors.h"
 
 #include "await_task.h"
+#include "test_data.h"
 
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <mpv/client.h>
@@ -14,8 +18,8 @@
 using namespace halcyra;
 using namespace halcyra::host;
 
-// The pure parts of the libmpv player: how its log lines become our errors, and how
-// in-stream title bytes become text.
+// The small parts of the libmpv player: how its log lines become our errors, how
+// in-stream title bytes become text, and which addresses it refuses (leaving nothing loaded).
 class MpvPiecesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -150,6 +154,29 @@ private Q_SLOTS:
         MpvAudioPlayer player(MpvPlayerOptions{.audioOutput = "null", .networkTimeout = std::chrono::seconds(15)});
         QVERIFY_THROWS_EXCEPTION(ArgumentError, test::awaitTask(player.open(QUrl(address), {.live = live, .timeLimit = {}, .startAt = {}})));
         QCOMPARE(player.processingState(), AudioPlayer::ProcessingState::Idle);
+    }
+
+    // Station A is open and paused when the listener picks an address the player refuses:
+    // A must not stay loaded, or the next play() brings it back under B's name.
+    void aRefusedAddressLeavesNothingLoaded()
+    {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/halcyra-XXXXXX.mp3"));
+        QVERIFY(file.open());
+        file.write(test::testData(QStringLiteral("audio/tone_6s.mp3")));
+        file.flush();
+        MpvAudioPlayer player(MpvPlayerOptions{.audioOutput = "null", .networkTimeout = std::chrono::seconds(15)});
+        player.play();
+        test::awaitTask(player.open(QUrl::fromLocalFile(file.fileName()), {.live = false, .timeLimit = {}, .startAt = {}}));
+        QTRY_COMPARE(player.processingState(), AudioPlayer::ProcessingState::Ready);
+        player.pause();
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, test::awaitTask(player.open(QUrl(QStringLiteral("mms://127.0.0.1/station")),
+                                                                            {.live = true, .timeLimit = {}, .startAt = {}})));
+        QCOMPARE(player.processingState(), AudioPlayer::ProcessingState::Idle);
+        QSignalSpy positions(&player, &AudioPlayer::positionChanged);
+        player.play();
+        QTest::qWait(1500);
+        QCOMPARE(player.processingState(), AudioPlayer::ProcessingState::Idle);
+        QCOMPARE(positions.size(), 0);
     }
 };
 

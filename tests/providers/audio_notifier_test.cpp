@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/virtual_scheduler.h"
+#include "platform/deferred_audio_player.h"
 #include "providers/app_settings_provider.h"
 #include "providers/live_transport.h"
 #include "providers/audio_provider.h"
@@ -164,6 +165,9 @@ private Q_SLOTS:
         QTest::addRow("no name") << "" << other
                                  << QStringLiteral("Couldn't play this stream") + dash
                                         + QStringLiteral("the stream may be offline or unsupported.");
+        QTest::addRow("an address the player refuses")
+            << "Jazz FM" << std::make_exception_ptr(ArgumentError(QStringLiteral("Not a playable address: mms://127.0.0.1/a")))
+            << QStringLiteral("Couldn't play \"Jazz FM\"") + dash + QStringLiteral("the stream may be offline or unsupported.");
     }
     void failedPlayKeepsTheStationStopsAndGivesItsNotice()
     {
@@ -178,6 +182,8 @@ private Q_SLOTS:
         QCOMPARE(state().status, PlayStatus::stopped);
         QCOMPARE(state().station, s);
         QCOMPARE(state().errorNotice, notice);
+        // Nothing stays loaded in the player: a later play() must not bring back what was before.
+        QCOMPARE(player->calls.last(), QStringLiteral("stop"));
         QCOMPARE(platform->crashReporter->exceptions.size(), 1);
         QVERIFY(platform->crashReporter->exceptions.first().startsWith(QStringLiteral("Playback failed for ") + name + QStringLiteral(": ")));
         // No click for a station that did not play.
@@ -431,6 +437,113 @@ private Q_SLOTS:
                  QStringLiteral("Playback of \"Jazz FM\" stopped") + dash + QStringLiteral("the stream may be down."));
         advance(60s);
         QCOMPARE(opens(), 7);
+    }
+
+    // A station whose server is down for a while: each reopen that fails is one attempt of
+    // the back-off, which goes on; only its end gives a notice.
+    void recoveryOutlastsAStationThatIsDown_data()
+    {
+        QTest::addColumn<int>("downForSec");        // -1: never back
+        QTest::addColumn<int>("stopAfterAttempts"); // -1: the listener does nothing
+        QTest::addColumn<bool>("playAgain");        // after the notice, the listener plays the station again
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<PlayStatus>("finalStatus");
+        QTest::addColumn<bool>("notice");
+        // Attempts at 2, 5 and 10 s after the loss: the third finds the server back.
+        QTest::addRow("down 7 s: playing again within the back-off") << 7 << -1 << false << 3 << PlayStatus::playing << false;
+        QTest::addRow("down for good: the notice after the sixth attempt") << -1 << -1 << false << 6 << PlayStatus::stopped << true;
+        QTest::addRow("stopped while a retry is pending: nothing restarts") << -1 << 1 << false << 1 << PlayStatus::stopped << false;
+        // Given up means counted from zero again: the next play's first loss is its first attempt.
+        QTest::addRow("given up, then played again: its next loss is retried after 2 s")
+            << -1 << -1 << true << 6 << PlayStatus::loading << true;
+    }
+    void recoveryOutlastsAStationThatIsDown()
+    {
+        QFETCH(int, downForSec);
+        QFETCH(int, stopAfterAttempts);
+        QFETCH(bool, playAgain);
+        QFETCH(int, attempts);
+        QFETCH(PlayStatus, finalStatus);
+        QFETCH(bool, notice);
+        playToPlaying(station(QStringLiteral("Jazz FM")));
+        const auto lostAt = Scheduler::current().elapsed();
+        player->loseSource(QStringLiteral("server restarting"));
+        int made = 0;
+        for (const std::chrono::milliseconds wait : {2s, 3s, 5s, 8s, 13s, 21s}) {
+            QCOMPARE(state().status, PlayStatus::loading);
+            QVERIFY(!state().errorNotice);
+            if (made == stopAfterAttempts) {
+                awaitTask(engine->stop());
+                break;
+            }
+            const int before = opens();
+            advance(wait);
+            QCOMPARE(opens(), before + 1);
+            ++made;
+            if (downForSec >= 0 && Scheduler::current().elapsed() - lostAt >= std::chrono::seconds(downForSec)) {
+                finishRetryOpen();
+                break;
+            }
+            player->calls.clear();
+            player->failOpen(SocketError(QStringLiteral("Connection refused")));
+            // The failed attempt leaves the player holding nothing.
+            QTRY_VERIFY(player->calls.contains(QStringLiteral("stop")));
+        }
+        QCOMPARE(made, attempts);
+        QCOMPARE(state().errorNotice.has_value(), notice);
+        if (notice)
+            QCOMPARE(*state().errorNotice, liveRecoveryExhaustedMessage(QStringLiteral("Jazz FM")));
+        if (playAgain) {
+            engine->clearErrorNotice();
+            playToPlaying(station(QStringLiteral("Jazz FM")));
+            advance(5s);
+            const int before = opens();
+            player->loseSource(QStringLiteral("drop"));
+            QVERIFY(!state().errorNotice);
+            advance(2s);
+            QCOMPARE(opens(), before + 1);
+        } else {
+            const int before = opens();
+            advance(60s);
+            QCOMPARE(opens(), before);
+        }
+        QCOMPARE(state().status, finalStatus);
+    }
+
+    // The player's module fails to load at the first open: a failed play, not a lost stream,
+    // so it costs the recovery of later plays nothing.
+    void aPlayerThatFailsToStartIsNoLostStream()
+    {
+        int made = 0;
+        QPointer<FakeAudioPlayer> loaded;
+        auto deferred = std::make_unique<DeferredAudioPlayer>([&]() -> std::unique_ptr<AudioPlayer> {
+            if (made++ == 0)
+                throw AppError(QStringLiteral("libmpv.so.2: cannot open shared object file"));
+            auto fresh = std::make_unique<FakeAudioPlayer>();
+            loaded = fresh.get();
+            return fresh;
+        });
+        AudioNotifier local(*registry, std::move(deferred), nullptr);
+        awaitTask(local.play(station(QStringLiteral("Jazz FM"))));
+        QCOMPARE(local.state().status, PlayStatus::stopped);
+        QCOMPARE(local.state().errorNotice,
+                 QStringLiteral("Couldn't play \"Jazz FM\"") + dash + QStringLiteral("the stream may be offline or unsupported."));
+        auto again = startTask(local.play(station(QStringLiteral("Jazz FM"))));
+        QVERIFY(loaded);
+        loaded->finishOpen();
+        QVERIFY(waitFor(again));
+        // All six steps of the back-off are still there.
+        for (const std::chrono::milliseconds wait : {2s, 3s, 5s, 8s, 13s, 21s}) {
+            loaded->loseSource(QStringLiteral("drop"));
+            QCOMPARE(local.state().status, PlayStatus::loading);
+            advance(wait);
+            QTRY_VERIFY(loaded->isOpenPending());
+            loaded->finishOpen();
+            QTRY_COMPARE(local.state().status, PlayStatus::playing);
+        }
+        loaded->loseSource(QStringLiteral("drop"));
+        QCOMPARE(local.state().status, PlayStatus::stopped);
+        QVERIFY(local.state().errorNotice);
     }
 
     void twentySecondsOfPlayingForgiveEarlierAttempts()

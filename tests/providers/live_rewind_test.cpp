@@ -3,6 +3,8 @@
 // account against scripted loopback servers and the fake player.
 #include "marlowen/providers/providers.h"
 #include "providers/audio_provider.h"
+#include "providers/sonos_provider.h"
+#include "quor/src/core/quor.h"
 
 #include "await_task.h"
 #include "session_fixture.h"
@@ -337,6 +339,50 @@ private Q_SLOTS:
         // Stop ends the station's connection too.
         awaitTask(engine->stop());
         QTRY_VERIFY(!stationStream->isConnected());
+    }
+
+    // Once the state says stopped, nothing of the play goes on: no keep-alive, no look at the
+    // playlist, no connection to the station for its titles.
+    void afterStoppedNothingOfThePlayRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("live recovery gave up") << u"recovery"_qs;
+        QTest::addRow("the output changed while paused") << u"output"_qs;
+    }
+    void afterStoppedNothingOfThePlayRuns()
+    {
+        QFETCH(QString, how);
+        signIn();
+        playFromSegment(3);
+        QTRY_VERIFY(state().streamTitle);
+        if (how == u"recovery") {
+            // Six drops, each brought back but never for 20 s; the seventh is given up.
+            for (const milliseconds wait : {2s, 3s, 5s, 8s, 13s, 21s}) {
+                player->loseSource(QStringLiteral("drop"));
+                f->time->scheduler.advance(wait);
+                QTRY_VERIFY(player->isOpenPending());
+                player->finishOpen();
+                QTRY_COMPARE(state().status, PlayStatus::playing);
+            }
+            QTRY_VERIFY(stationStream->isConnected());
+            player->loseSource(QStringLiteral("drop"));
+            QCOMPARE(state().errorNotice, QStringLiteral("Playback of \"Jazz FM\" stopped \u2014 the stream may be down."));
+        } else {
+            awaitTask(engine->pause());
+            QCOMPARE(state().status, PlayStatus::paused);
+            const QString address = QStringLiteral("127.0.64.31");
+            f->registry->read(sonosProvider)->selectTarget(OutputTarget::sonos(address, QStringLiteral("Kitchen"), &quor::Quor::forAddress(address)));
+        }
+        QCOMPARE(state().status, PlayStatus::stopped);
+        const std::optional<QString> title = state().streamTitle;
+        QTRY_VERIFY(!stationStream->isConnected());
+        QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
+        const auto requests = f->service.requests().size();
+        f->time->scheduler.advance(5min);
+        QCoreApplication::processEvents();
+        QCOMPARE(f->service.requests().size(), requests);
+        QCOMPARE(state().streamTitle, title);
+        QCOMPARE(state().status, PlayStatus::stopped);
     }
 
     void aStationPlayedDirectlyIsNotReadTwice()

@@ -320,6 +320,25 @@ private Q_SLOTS:
         QCOMPARE(QUrlQuery(player->openedUrls.last()).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded), plainStation);
     }
 
+    void aPauseWhileTheRelaysTokenIsRenewedHolds()
+    {
+        hlsStartReply = ScriptedReply::json(R"({"error":"busy"})", 503);
+        // Close to its expiry at the fifty minutes: the reconnect renews it first.
+        signIn(3030s);
+        playToPlaying(plainStation);
+        advance(50min);
+        awaitTask(engine->pause());
+        player->emitStatus(AudioPlayer::ProcessingState::Ready, false);
+        QCOMPARE(state().status, PlayStatus::paused);
+        player->calls.clear();
+        QTRY_COMPARE(f->registry->read(storeProvider)->state().accessToken, std::optional<QString>(QStringLiteral("access-1")));
+        QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(player->openedUrls.size(), 1);
+        QVERIFY(!player->calls.contains(QStringLiteral("play")));
+        QCOMPARE(state().status, PlayStatus::paused);
+    }
+
     void whileNotPlayingTheRelayLooksAgainEveryMinute()
     {
         hlsStartReply = ScriptedReply::json(R"({"error":"busy"})", 503);

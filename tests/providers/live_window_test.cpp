@@ -45,6 +45,21 @@ private Q_SLOTS:
         QCOMPARE(live.length(), 30s);
     }
 
+    // An hour of play from one open: the window slides 600 times past the player's origin.
+    void anHourOfPlayKeepsOnlyTheWindow()
+    {
+        LiveWindow live;
+        live.update(window(0, 5));
+        live.setPlayerOrigin(segment(1));
+        for (int first = 1; first <= 600; ++first)
+            live.update(window(first, first + 5));
+        QCOMPARE(live.segmentsKept(), qsizetype(6));
+        // The place still counts from the origin: 3600 s in, the player is 6 s past the
+        // window's start (seg600 starts at 3600 s, the origin at 6 s).
+        QCOMPARE(live.windowPosition(3600s), std::optional<milliseconds>(6s));
+        QCOMPARE(live.targetFor(6s), (std::optional<LiveWindow::Target>(LiveWindow::Target{.playerPosition = 3600s, .liveStartIndex = 0, .timeLineSec = 3606})));
+    }
+
     void thePlayersPlaceFollowsTheSlidingWindow_data()
     {
         QTest::addColumn<int>("windowFirst");

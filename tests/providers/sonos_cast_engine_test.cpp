@@ -26,6 +26,8 @@ namespace {
 const QString speakerAddress = QStringLiteral("127.0.64.21");
 // No simulator answers here: a speaker that cannot be reached.
 const QString silentSpeakerAddress = QStringLiteral("127.0.64.22");
+// A second speaker, for a change from one speaker to another.
+const QString otherSpeakerAddress = QStringLiteral("127.0.64.23");
 const QString plainStation = QStringLiteral("http://127.0.0.1:9/jazz.mp3");
 const QString secureStation = QStringLiteral("https://127.0.0.1:9/jazz.mp3");
 
@@ -110,13 +112,13 @@ class SonosCastEngineTest : public QObject {
         QVERIFY(state().sonosDvrActive);
     }
 
-    // Lets the window poll read the playlist once (the stall watch reads it at the same ticks),
-    // and both handle what they read: a look still under way would skip the next tick.
+    // Lets the stall watch read the playlist once, which gives the speaker's window too, and
+    // handle what it read: a look still under way would skip the next tick.
     void readTheWindow()
     {
         const auto reads = playlistReads().size();
         advance(AudioNotifier::sonosWindowPollInterval);
-        QTRY_COMPARE(playlistReads().size(), reads + 2);
+        QTRY_COMPARE(playlistReads().size(), reads + 1);
         QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
     }
 
@@ -221,6 +223,97 @@ private Q_SLOTS:
         QCOMPARE(castAt, std::optional(castAtSec));
         QCOMPARE(playlistReads().size(), std::min(castAtSec, 44) / 2 + 1);
         QCOMPARE(state().status, PlayStatus::playing);
+    }
+
+    // The listener acts while the speaker has taken the address but not yet answered, so
+    // the cast's Play is still to come: it must not come.
+    void aCastOnItsWayDoesNotOverrideTheListener_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<PlayStatus>("status");
+        QTest::addRow("stop") << u"stop"_qs << PlayStatus::stopped;
+        QTest::addRow("select this computer") << u"local"_qs << PlayStatus::loading;
+        QTest::addRow("select another speaker") << u"other"_qs << PlayStatus::playing;
+        QTest::addRow("pause") << u"pause"_qs << PlayStatus::paused;
+    }
+    void aCastOnItsWayDoesNotOverrideTheListener()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(PlayStatus, status);
+        auto other = startSpeaker(otherSpeakerAddress, QStringLiteral("RINCON_000E58CAST02400"), QStringLiteral("Hall"));
+        QVERIFY(other);
+        sim->failAction(QStringLiteral("SetAVTransportURI"), sim::SimFailure::delayed(1s));
+        selectSpeaker();
+        auto playing = startTask(engine->play(station(plainStation)));
+        QTRY_COMPARE(sim->requestsFor(QStringLiteral("SetAVTransportURI")).size(), 1);
+        std::shared_ptr<TaskProbe<void>> action;
+        if (meanwhile == u"stop")
+            action = startTask(engine->stop());
+        else if (meanwhile == u"pause")
+            action = startTask(engine->pause());
+        else if (meanwhile == u"local")
+            f->registry->read(sonosProvider)->selectTarget(OutputTarget::local());
+        else
+            selectSpeaker(otherSpeakerAddress);
+        if (action)
+            QVERIFY(waitFor(action));
+        if (meanwhile == u"other")
+            QTRY_COMPARE(other->transport().state(), sim::SimTransport::State::Playing);
+        // The first speaker answers at last.
+        advance(1s);
+        QVERIFY(waitFor(playing));
+        QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
+        QVERIFY(sim->transport().state() != sim::SimTransport::State::Playing);
+        QCOMPARE(sim->requestsFor(QStringLiteral("Play")).size(), 0);
+        QCOMPARE(state().status, status);
+        QCOMPARE(state().station.has_value(), meanwhile != u"stop");
+        if (meanwhile == u"pause") {
+            // Playing again casts the station anew; nothing else was on the speaker.
+            sim->clearFailures();
+            awaitTask(engine->resume());
+            QCOMPARE(sim->transport().state(), sim::SimTransport::State::Playing);
+            QCOMPARE(state().status, PlayStatus::playing);
+        }
+    }
+
+    // Replies of an older operation that land after a newer one publish and send nothing.
+    void aLateSpeakerReplyDoesNotOverwriteANewerState()
+    {
+        castTheMirror();
+        awaitTask(engine->pause());
+        // Resume asks the speaker what it plays; while it waits, the listener stops.
+        sim->failAction(QStringLiteral("GetPositionInfo"), sim::SimFailure::delayed(1s));
+        auto resumed = startTask(engine->resume());
+        QTRY_COMPARE(sim->requestsFor(QStringLiteral("GetPositionInfo")).size(), 1);
+        awaitTask(engine->stop());
+        advance(1s);
+        QVERIFY(waitFor(resumed));
+        QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
+        QCOMPARE(sim->transport().state(), sim::SimTransport::State::Stopped);
+        QCOMPARE(state().status, PlayStatus::stopped);
+        QVERIFY(!state().station);
+    }
+
+    void aLateDvrSeekLeavesANewerPlayAlone()
+    {
+        castTheMirror();
+        playlistSegments = 20;
+        readTheWindow();
+        QTRY_COMPARE(state().sonosDvrWindowSec, 120);
+        sim->failAction(QStringLiteral("SetAVTransportURI"), sim::SimFailure::delayed(1s));
+        auto seeking = startTask(engine->dvrNudge(-30));
+        QTRY_COMPARE(castUris().size(), 2);
+        sim->clearFailures();
+        awaitTask(engine->play(station(plainStation, QStringLiteral("uuid-2"))));
+        QCOMPARE(state().sonosDvrBackSec, 18);
+        const auto plays = sim->requestsFor(QStringLiteral("Play")).size();
+        advance(1s);
+        QVERIFY(waitFor(seeking));
+        QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
+        QCOMPARE(state().station->stationuuid, QStringLiteral("uuid-2"));
+        QCOMPARE(state().sonosDvrBackSec, 18);
+        QCOMPARE(sim->requestsFor(QStringLiteral("Play")).size(), plays);
+        QCOMPARE(sim->transport().uri(), mirrorCast(0));
     }
 
     void aNewerPlayDuringTheCushionWins()
@@ -468,7 +561,7 @@ private Q_SLOTS:
         if (action == u"Stop") {
             const auto reads = playlistReads().size();
             advance(AudioNotifier::sonosWindowPollInterval);
-            QTRY_COMPARE(playlistReads().size(), reads + 2);
+            QTRY_COMPARE(playlistReads().size(), reads + 1);
         }
     }
 

@@ -27,6 +27,13 @@ enum Observed : uint64_t { PausedForCache = 1, Seeking, TimePos, Duration, IcyTi
 constexpr qsizetype recentLogLimit = 12;
 constexpr auto positionStep = 1s;
 
+// libmpv's words when the audio output (sound server, device) cannot be opened.
+bool isAudioOutputFailure(const QString &line)
+{
+    return line.contains(QLatin1StringView("Could not open/initialize audio device"), Qt::CaseInsensitive)
+        || line.contains(QLatin1StringView("Failed to initialize audio driver"), Qt::CaseInsensitive);
+}
+
 std::chrono::milliseconds fromSeconds(double seconds)
 {
     return std::chrono::milliseconds(std::llround(seconds * 1000.0));
@@ -64,6 +71,8 @@ MpvAudioPlayer::MpvAudioPlayer(MpvPlayerOptions options, QObject *parent)
     };
     if (!m_options.audioOutput.isEmpty())
         settings.append({"ao", m_options.audioOutput});
+    if (!m_options.audioDevice.isEmpty())
+        settings.append({"audio-device", m_options.audioDevice});
     m_handle = createMpvHandle(settings);
     mpv_handle *h = m_handle.get();
     // Warnings explain failed opens; the verbose level also names each HLS segment FFmpeg
@@ -121,8 +130,11 @@ QCoro::Task<> MpvAudioPlayer::open(QUrl url, AudioOpenOptions options)
     // files and its own pseudo-protocols. Live radio is always HTTP(S); files may be local.
     const QString scheme = url.scheme().toLower();
     const bool allowed = scheme == u"http" || scheme == u"https" || (!options.live && scheme == u"file");
-    if (!allowed || !url.isValid())
+    if (!allowed || !url.isValid()) {
+        // What was open before must not stay loaded: a later play() would bring it back.
+        stop();
         throw ArgumentError(QStringLiteral("Not a playable address: ") + redactSecrets(url.toDisplayString()));
+    }
     endPendingOpen(std::make_exception_ptr(AppError(QStringLiteral("Replaced by a newer address"))));
     m_openTimer.cancel();
     m_failedOpen.reset();
@@ -264,6 +276,8 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
         m_recentLog.append(line);
         if (m_recentLog.size() > recentLogLimit)
             m_recentLog.removeFirst();
+        if (isAudioOutputFailure(line))
+            failAudioOutput(line);
         break;
     }
     case MPV_EVENT_COMMAND_REPLY:
@@ -348,6 +362,29 @@ void MpvAudioPlayer::finishFailedOpen()
     failure.logLines = m_recentLog;
     endPendingOpen(classifyOpenFailure(failure));
     setStatus(ProcessingState::Idle, false);
+}
+
+void MpvAudioPlayer::failAudioOutput(const QString &reason)
+{
+    // Nothing will be heard from this item; the source is not to blame, so it is not
+    // reported as lost (which would have it opened again and again).
+    if (m_entryId < 0 && !m_pendingOpen)
+        return;
+    const bool wasOpened = m_opened;
+    const bool opening = m_pendingOpen.has_value();
+    m_openTimer.cancel();
+    m_entryId = -1;
+    ++m_loadTag;
+    m_failedOpen.reset();
+    m_opened = false;
+    commandAsync({"stop"});
+    const QString text = QStringLiteral("The audio output could not be opened (") + reason + u')';
+    endPendingOpen(std::make_exception_ptr(AudioOutputError(text)));
+    QPointer<MpvAudioPlayer> self(this);
+    if (wasOpened && !opening)
+        Q_EMIT audioOutputFailed(text);
+    if (self)
+        setStatus(ProcessingState::Idle, false);
 }
 
 void MpvAudioPlayer::loseSource(const QString &reason)

@@ -22,6 +22,8 @@ struct MpvPlayerOptions {
     // libmpv's audio output ("null" plays nothing: tests and machines without sound);
     // empty lets libmpv choose.
     QByteArray audioOutput;
+    // The device of that output (libmpv's "audio-device"); empty: the output's default.
+    QByteArray audioDevice;
     // How long libmpv waits on a silent connection before it gives up on it; a live stream
     // that stalls this long is lost.
     std::chrono::seconds networkTimeout{15};
@@ -69,6 +71,7 @@ private:
     void commandAsync(std::initializer_list<QByteArray> arguments, uint64_t tag = 0);
     void reportTitle(const QString &title);
     void loseSource(const QString &reason);
+    void failAudioOutput(const QString &reason);
     void reopenCompleted(std::chrono::milliseconds position);
 
     MpvPlayerOptions m_options;

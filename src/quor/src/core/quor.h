@@ -84,6 +84,9 @@ public:
     // Clamped to 0...100.
     QCoro::Task<> setVolume(int volume);
     QCoro::Task<bool> playUri(QString uri, bool forceRadio = false, QString title = {});
+    // The first half of playUri: the speaker takes the address but does not start it, so a
+    // caller can decide after the reply whether it still wants it played.
+    QCoro::Task<> setTransportUri(QString uri, bool forceRadio = false, QString title = {});
     QCoro::Task<TrackInfo> getCurrentTrackInfo();
 
     static bool isValidSeekTimestamp(const QString &timestamp);

@@ -68,6 +68,13 @@ QCoro::Task<> Quor::setVolume(int volume)
 
 QCoro::Task<bool> Quor::playUri(QString uri, bool forceRadio, QString title)
 {
+    co_await setTransportUri(std::move(uri), forceRadio, std::move(title));
+    co_await play();
+    co_return true;
+}
+
+QCoro::Task<> Quor::setTransportUri(QString uri, bool forceRadio, QString title)
+{
     QString metadata;
     if (!title.isEmpty()) {
         DidlAudioBroadcast item(title);
@@ -80,8 +87,6 @@ QCoro::Task<bool> Quor::playUri(QString uri, bool forceRadio, QString title)
                          {QStringLiteral("CurrentURI"), uri},
                          {QStringLiteral("CurrentURIMetaData"), metadata}};
     co_await m_avTransport->sendCommand(QStringLiteral("SetAVTransportURI"), args);
-    co_await play();
-    co_return true;
 }
 
 QCoro::Task<TrackInfo> Quor::getCurrentTrackInfo()
