@@ -4,6 +4,10 @@
 option(HALCYRA_UNITY_BUILD "Compile the libraries in unity batches" ON)
 set(HALCYRA_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per unity batch")
 
+# A change inside libApp (or another of our shared libraries) relinks that library only; the
+# hundred programs that load it pick it up at their next start instead of being linked again.
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+
 # halcyra_unity(target...): batch the target's sources. File-local names must then be unique
 # within the target; a clash is a compile error, mended by giving the helper one home.
 function(halcyra_unity)
