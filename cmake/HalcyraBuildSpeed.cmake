@@ -36,7 +36,7 @@ option(HALCYRA_TEST_PCH "Share precompiled headers among the test programs" ON)
 if(HALCYRA_TEST_PCH)
   add_library(halcyra_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/test_pch.cpp)
   target_link_libraries(halcyra_test_pch PRIVATE Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network)
-  set_target_properties(halcyra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(halcyra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
   halcyra_strict(halcyra_test_pch)
   target_precompile_headers(halcyra_test_pch PRIVATE
     <chrono> <coroutine> <functional> <memory> <optional> <vector>
@@ -47,9 +47,15 @@ if(HALCYRA_TEST_PCH)
     <qcorotask.h> <qcoronetworkreply.h>)
 endif()
 
-# halcyra_use_test_pch(target): the test program reuses the shared precompiled header.
+# halcyra_use_test_pch(target sources...): the test program's own sources use the shared header.
+# Its generated moc file is left out: nearly always empty (a test includes its own moc output),
+# it would take longer to load the header than to compile the file.
 function(halcyra_use_test_pch target)
   if(TARGET halcyra_test_pch)
-    target_precompile_headers(${target} REUSE_FROM halcyra_test_pch)
+    set(header "${CMAKE_BINARY_DIR}/CMakeFiles/halcyra_test_pch.dir/cmake_pch.hxx")
+    set_source_files_properties(${ARGN} PROPERTIES
+      COMPILE_OPTIONS "-Winvalid-pch;-include;${header}"
+      OBJECT_DEPENDS "${header}.gch")
+    add_dependencies(${target} halcyra_test_pch)
   endif()
 endfunction()
