@@ -113,6 +113,9 @@ private Q_SLOTS:
     {
         if (engine && state().status != PlayStatus::stopped)
             awaitTask(engine->stop());
+        // The station's title connection, closed with the play, ends its read at the next turn of
+        // the loop; the process would otherwise end with that read still waiting.
+        QCoreApplication::sendPostedEvents();
         engine.reset();
         fetcher.reset();
         sim.reset();
