@@ -53,9 +53,13 @@ endif()
 function(halcyra_use_test_pch target)
   if(TARGET halcyra_test_pch)
     set(header "${CMAKE_BINARY_DIR}/CMakeFiles/halcyra_test_pch.dir/cmake_pch.hxx")
+    # A source may also belong to a fixture library that links less: only the test program's
+    # own compile of it takes the header.
+    set(when "$<BOOL:$<TARGET_PROPERTY:HALCYRA_TEST_PCH_USER>>")
     set_source_files_properties(${ARGN} PROPERTIES
-      COMPILE_OPTIONS "-Winvalid-pch;-include;${header}"
+      COMPILE_OPTIONS "$<${when}:-Winvalid-pch>;$<${when}:-include>;$<${when}:${header}>"
       OBJECT_DEPENDS "${header}.gch")
+    set_target_properties(${target} PROPERTIES HALCYRA_TEST_PCH_USER ON)
     add_dependencies(${target} halcyra_test_pch)
   endif()
 endfunction()
