@@ -227,7 +227,8 @@ void MpvAudioPlayer::pause()
     setStatus(m_state, false);
 }
 
-void MpvAudioPlayer::stop()
+// Leaves libmpv with nothing loaded; events of the item that was loaded are ignored from now.
+void MpvAudioPlayer::unloadItem()
 {
     m_openTimer.cancel();
     m_entryId = -1;
@@ -235,6 +236,11 @@ void MpvAudioPlayer::stop()
     m_failedOpen.reset();
     m_opened = false;
     commandAsync({"stop"});
+}
+
+void MpvAudioPlayer::stop()
+{
+    unloadItem();
     endPendingOpen(std::make_exception_ptr(AppError(QStringLiteral("Stopped while opening"))));
     setStatus(ProcessingState::Idle, false);
 }
@@ -372,12 +378,7 @@ void MpvAudioPlayer::failAudioOutput(const QString &reason)
         return;
     const bool wasOpened = m_opened;
     const bool opening = m_pendingOpen.has_value();
-    m_openTimer.cancel();
-    m_entryId = -1;
-    ++m_loadTag;
-    m_failedOpen.reset();
-    m_opened = false;
-    commandAsync({"stop"});
+    unloadItem();
     const QString text = QStringLiteral("The audio output could not be opened (") + reason + u')';
     endPendingOpen(std::make_exception_ptr(AudioOutputError(text)));
     QPointer<MpvAudioPlayer> self(this);

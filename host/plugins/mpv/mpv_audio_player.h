@@ -63,6 +63,7 @@ private:
     void handlePlaybackRestart();
     void finishFailedOpen();
     void onOpenTimeLimit();
+    void unloadItem();
     void endPendingOpen(std::exception_ptr error);
     void updateBufferingState();
     void setStatus(ProcessingState state, bool playing);
