@@ -30,10 +30,12 @@ endif()
 
 # The test programs are a hundred small files that each parse the same Qt, QCoro and standard
 # headers: they share one precompiled header, built once. It holds only headers that no
-# per-program definition changes (QtTest reads the test's own folder names, so it stays out);
-# a program whose flags would not match gets a -Winvalid-pch warning and parses as before.
+# per-program definition changes (QtTest reads the test's own folder names, so it stays out).
+# A program whose definitions do not match gets a -Winvalid-pch warning and parses the headers
+# as text, so each test program must see Qt Network (every one does, through the fixtures).
+# The header is included the way GCC finds a precompiled one; other compilers parse as before.
 option(HALCYRA_TEST_PCH "Share precompiled headers among the test programs" ON)
-if(HALCYRA_TEST_PCH)
+if(HALCYRA_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_library(halcyra_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/test_pch.cpp)
   target_link_libraries(halcyra_test_pch PRIVATE Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network)
   set_target_properties(halcyra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
