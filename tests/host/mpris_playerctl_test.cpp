@@ -92,6 +92,19 @@ private Q_SLOTS:
             follower.waitForFinished(3000);
         });
         const auto followed = [&] { return QString::fromUtf8(follower.peek(1 << 20)); };
+        // The status on its own: the metadata follower prints an empty line, not the status, when
+        // a stop clears the metadata in the same announcement.
+        QProcess statusFollower;
+        statusFollower.start(QStringLiteral("playerctl"),
+                             {QStringLiteral("--player=halcyra"), QStringLiteral("--follow"), QStringLiteral("status")});
+        QVERIFY(statusFollower.waitForStarted(5000));
+        const auto endStatusFollower = qScopeGuard([&] {
+            statusFollower.kill();
+            statusFollower.waitForFinished(3000);
+        });
+        const auto lastFollowedStatus = [&] {
+            return QString::fromUtf8(statusFollower.peek(1 << 20)).trimmed().split(u'\n').constLast().trimmed();
+        };
 
         const QList<RadioStation> demo = awaitTask(registry.read(radioApiProvider)->stationsByTag(QStringLiteral("demo"), 10, 0));
         QVERIFY(demo.size() >= 2);
@@ -163,7 +176,7 @@ private Q_SLOTS:
         playerctl({QStringLiteral("stop")});
         QTRY_COMPARE_WITH_TIMEOUT(engine->state().status, PlayStatus::stopped, 10000);
         QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
-        QTRY_VERIFY_WITH_TIMEOUT(followed().contains(QStringLiteral("Stopped|")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastFollowedStatus(), QStringLiteral("Stopped"), 5000);
 
         bridge.reset();
         session.reset();
