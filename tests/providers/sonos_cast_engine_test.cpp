@@ -265,7 +265,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
         QVERIFY(sim->transport().state() != sim::SimTransport::State::Playing);
         QCOMPARE(sim->requestsFor(QStringLiteral("Play")).size(), 0);
-        QCOMPARE(state().status, status);
+        // The other speaker shows playing before its answer to Play reaches the engine.
+        QTRY_COMPARE(state().status, status);
         QCOMPARE(state().station.has_value(), meanwhile != u"stop");
         if (meanwhile == u"pause") {
             // Playing again casts the station anew; nothing else was on the speaker.
