@@ -56,30 +56,10 @@ public:
     QString text()
     {
         QString value;
-        for (int depth = 1; depth > 0 && !m_xml.atEnd();) {
-            const QXmlStreamReader::TokenType token = next();
-            if (token == QXmlStreamReader::StartElement)
-                ++depth;
-            else if (token == QXmlStreamReader::EndElement)
-                --depth;
-            else if ((token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference)
-                     && value.size() <= maxFeedTextLength)
-                value += m_xml.text();
-        }
-        failIfBroken();
+        readToEnd(&value);
         return value.size() > maxFeedTextLength ? value.left(maxFeedTextLength) : value.trimmed();
     }
-    void skip()
-    {
-        for (int depth = 1; depth > 0 && !m_xml.atEnd();) {
-            const QXmlStreamReader::TokenType token = next();
-            if (token == QXmlStreamReader::StartElement)
-                ++depth;
-            else if (token == QXmlStreamReader::EndElement)
-                --depth;
-        }
-        failIfBroken();
-    }
+    void skip() { readToEnd(nullptr); }
     bool is(const QString &ns, const char *name) const { return m_xml.namespaceUri() == ns && m_xml.name() == QLatin1String(name); }
     QString attribute(const char *name) const { return m_xml.attributes().value(QLatin1String(name)).toString().trimmed(); }
     void failIfBroken() const
@@ -90,6 +70,22 @@ public:
     QXmlStreamReader &xml() { return m_xml; }
 
 private:
+    // Reads on to the end of the current element without recursing; its text goes to `text`
+    // when one is given.
+    void readToEnd(QString *text)
+    {
+        for (int depth = 1; depth > 0 && !m_xml.atEnd();) {
+            const QXmlStreamReader::TokenType token = next();
+            if (token == QXmlStreamReader::StartElement)
+                ++depth;
+            else if (token == QXmlStreamReader::EndElement)
+                --depth;
+            else if (text && (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference)
+                     && text->size() <= maxFeedTextLength)
+                *text += m_xml.text();
+        }
+        failIfBroken();
+    }
     QXmlStreamReader m_xml;
     int m_depth = 0;
 };
