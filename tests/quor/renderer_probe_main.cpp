@@ -118,8 +118,7 @@ QCoro::Task<QJsonObject> cast(Request request, TestHttpServer *server)
     }
 
     if (!request.seekTarget.isEmpty()) {
-        co_await renderer.seek(request.seekTarget);
-        result.insert(QStringLiteral("positionAfterSeek"), co_await waitForPositionFrom(renderer, request.seekTarget));
+        result.insert(QStringLiteral("positionAfterSeek"), co_await seekOnceMoving(renderer, request.seekTarget));
     }
     co_await renderer.pause();
     result.insert(QStringLiteral("paused"), co_await waitForState(renderer, QStringLiteral("PAUSED_PLAYBACK")));

@@ -55,19 +55,38 @@ inline QCoro::Task<QString> waitForState(quor::MediaRenderer &renderer, QString 
     co_return state;
 }
 
-// Polls the position until it is at or past target (both "H:MM:SS"), for up to 20 s.
-inline QCoro::Task<QString> waitForPositionFrom(quor::MediaRenderer &renderer, QString target)
+inline int secondsOf(const QString &time)
 {
-    const auto seconds = [](const QString &time) {
-        const QStringList parts = time.section(u'.', 0, 0).split(u':');
-        return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt() : -1;
-    };
+    const QStringList parts = time.section(u'.', 0, 0).split(u':');
+    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt() : -1;
+}
+
+// Polls the position every 100 ms until it is at or past target (both "H:MM:SS"), for up to
+// `polls` polls; yields the last position seen.
+inline QCoro::Task<QString> waitForPositionFrom(quor::MediaRenderer &renderer, QString target, int polls = 200)
+{
     QString position;
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < polls; ++attempt) {
         position = (co_await renderer.positionInfo()).relTime;
-        if (seconds(position) >= seconds(target))
+        if (secondsOf(position) >= secondsOf(target))
             break;
         co_await halcyra::delay(std::chrono::milliseconds(100));
+    }
+    co_return position;
+}
+
+// A renderer may answer PLAYING before its pipeline has the first second decoded, and
+// gmediarender then drops a seek without a fault. Seek once the position moves, and once
+// more if the first did not take within 5 s; yields the position seen after the seek.
+inline QCoro::Task<QString> seekOnceMoving(quor::MediaRenderer &renderer, QString target)
+{
+    co_await waitForPositionFrom(renderer, QStringLiteral("0:00:01"));
+    QString position;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        co_await renderer.seek(target);
+        position = co_await waitForPositionFrom(renderer, target, 50);
+        if (secondsOf(position) >= secondsOf(target))
+            break;
     }
     co_return position;
 }
