@@ -84,6 +84,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A play registers its click with the directory on the side; let it end before the
+        // server goes, or its reply is still awaited when the process exits.
+        QTRY_COMPARE(platform->http->requestsUnderway(), 0);
         engine.reset();
         registry.reset();
         platform.reset();
