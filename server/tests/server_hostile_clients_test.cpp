@@ -701,11 +701,9 @@ private Q_SLOTS:
         });
         const quint16 port = site.listen(QHostAddress::LocalHost);
         QVERIFY(port != 0);
+        // A refresh is always under way here, reading 200,000 items on a pool thread when the
+        // service stops: the stop waits for it and drops it, so nothing leaks at exit.
         ServerProcess server;
-        // A refresh is always under way here, and reading 200,000 items on a pool thread outlasts
-        // the service's stop: a coroutine still waiting on it when the process ends is reported
-        // as a leak (QCoro cannot cancel it). This row is about the cap and the other writes.
-        server.ignoreLeaksAtExit();
         QVERIFY(server.start(sqliteArguments(server)
                              + QStringList{QStringLiteral("--idp"), m_idp.issuer(), QStringLiteral("--data-dir"), server.dataDir(),
                                            QStringLiteral("--allow-loopback-fetch"), QStringLiteral("--podcast-refresh-seconds"),

@@ -4,7 +4,9 @@
 #include "storage/podcast_store.h"
 #include "storage/station_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -111,6 +113,12 @@ void ServerApp::stop()
 {
     m_front.close();
     m_podcasts.stopRefreshing();
+    // Work on the pool (a feed's parse, a file's hash) ends, and the requests waiting on it
+    // resume here and see the stop, instead of waiting past the end of the process.
+    constexpr int poolFinishMs = 10000;
+    if (!QThreadPool::globalInstance()->waitForDone(poolFinishMs))
+        std::fprintf(stderr, "halcyra-server: stopping with work still under way on the pool\n");
+    QCoreApplication::sendPostedEvents();
     constexpr int queriesFinishMs = 5000; // as long as a query may run under the default statement_timeout
     if (!m_sql.finishPending(queriesFinishMs))
         std::fprintf(stderr, "halcyra-server: stopping with database work still under way\n");

@@ -109,6 +109,9 @@ QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show, QString
         }
     };
     const std::shared_ptr<ParsedFeed> feed = co_await offThread(parse);
+    // A parse that ends after the service began to stop is dropped, not stored.
+    if (abort && abort->isAborted())
+        feedFailed(QStringLiteral("the service is stopping"));
     show = withFeedTexts(show, *feed);
     show.etag = QString::fromLatin1(fetched.etag);
     show.lastModified = QString::fromLatin1(fetched.lastModified);
