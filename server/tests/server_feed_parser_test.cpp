@@ -186,6 +186,15 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FeedError, parseFeed(document));
     }
 
+    void aStopEndsTheReading()
+    {
+        const QByteArray feed = fixture(QStringLiteral("itunes_rich.rss"));
+        std::atomic_bool stop = false;
+        QVERIFY(!parseFeed(feed, &stop).episodes.isEmpty());
+        stop = true;
+        QVERIFY_THROWS_EXCEPTION(FeedError, parseFeed(feed, &stop));
+    }
+
     void episodeIdsArePathSafeAndStable()
     {
         const ParsedFeed jazz = parseFeed(fixture(QStringLiteral("itunes_rich.rss")));

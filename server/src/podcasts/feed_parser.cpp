@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <string>
 
 namespace halcyra::server {
@@ -23,13 +24,16 @@ constexpr qsizetype maxFeedCategories = 50;
 // here recurses, so no document can exhaust the stack.
 class Reader {
 public:
-    explicit Reader(const QByteArray &document)
+    explicit Reader(const QByteArray &document, const std::atomic_bool *stopRequested = nullptr)
         : m_xml(document)
+        , m_stopRequested(stopRequested)
     {
     }
 
     QXmlStreamReader::TokenType next()
     {
+        if (m_stopRequested && m_stopRequested->load(std::memory_order_relaxed))
+            throw FeedError("reading was stopped");
         const QXmlStreamReader::TokenType token = m_xml.readNext();
         if (token == QXmlStreamReader::DTD)
             throw FeedError("documents with a DTD are not accepted");
@@ -88,6 +92,7 @@ private:
     }
     QXmlStreamReader m_xml;
     int m_depth = 0;
+    const std::atomic_bool *m_stopRequested;
 };
 
 void appendCategory(QStringList &categories, const QString &name)
@@ -271,9 +276,9 @@ void readAtomFeed(Reader &r, ParsedFeed &feed)
 
 } // namespace
 
-ParsedFeed parseFeed(const QByteArray &document)
+ParsedFeed parseFeed(const QByteArray &document, const std::atomic_bool *stopRequested)
 {
-    Reader r(document);
+    Reader r(document, stopRequested);
     if (!r.nextChild())
         throw FeedError(r.xml().hasError() ? "malformed XML: " + r.xml().errorString().toStdString() : "empty document");
     ParsedFeed feed;

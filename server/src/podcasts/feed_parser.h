@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -29,8 +31,9 @@ struct ParsedFeed {
 
 // RSS 2.0 (with the iTunes and content namespaces) or Atom, read with a
 // streaming reader. Documents with a DTD are refused (no entity tricks), as is
-// anything that is not one of the two formats. Throws FeedError.
-ParsedFeed parseFeed(const QByteArray &document);
+// anything that is not one of the two formats. Throws FeedError, also when `stopRequested`
+// becomes true while it reads (a service that stops does not wait for a long feed).
+ParsedFeed parseFeed(const QByteArray &document, const std::atomic_bool *stopRequested = nullptr);
 
 // A fetched feed as the app may use it: audio, image and homepage addresses resolved
 // against `feedUrl` (feeds may give them relative), kept only when they are http or https;

@@ -62,6 +62,7 @@ void PodcastCatalogue::stopRefreshing()
 {
     m_refreshTimer.stop();
     m_refreshAbort->abort();
+    m_parsesStop->store(true);
 }
 
 QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString source, QString userId)
@@ -100,17 +101,19 @@ QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show, QString
         feedFailed(fetched.error);
     if (fetched.status < 200 || fetched.status > 299)
         feedFailed(QStringLiteral("the server answered %1").arg(fetched.status));
-    const auto parse = [body = fetched.body, feedUrl = fetched.finalUrl] {
+    const auto parse = [body = fetched.body, feedUrl = fetched.finalUrl, stop = m_parsesStop] {
         try {
-            return std::make_shared<ParsedFeed>(withWebAddressesOnly(parseFeed(body), feedUrl));
+            return std::make_shared<ParsedFeed>(withWebAddressesOnly(parseFeed(body, stop.get()), feedUrl));
         } catch (const FeedError &error) {
+            if (stop->load())
+                feedFailed(QStringLiteral("the service is stopping"));
             throw ApiError(422, QStringLiteral("invalid_feed"),
                            QStringLiteral("Not a readable podcast feed: ") + QString::fromUtf8(error.what()));
         }
     };
     const std::shared_ptr<ParsedFeed> feed = co_await offThread(parse);
     // A parse that ends after the service began to stop is dropped, not stored.
-    if (abort && abort->isAborted())
+    if (m_parsesStop->load())
         feedFailed(QStringLiteral("the service is stopping"));
     show = withFeedTexts(show, *feed);
     show.etag = QString::fromLatin1(fetched.etag);

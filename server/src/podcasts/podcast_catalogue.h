@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 namespace halcyra::server {
 
 // Fills the podcast catalogue from feeds: adding a feed by its address (fetched
@@ -63,6 +66,8 @@ private:
     qint64 m_refreshSeconds = 0;
     bool m_refreshing = false;
     AbortPtr m_refreshAbort = AbortHandle::create();
+    // Read by feed parses on the pool: set at the stop, so none of them outlasts it.
+    std::shared_ptr<std::atomic_bool> m_parsesStop = std::make_shared<std::atomic_bool>(false);
 };
 
 // The show with the texts of its freshly read feed.
