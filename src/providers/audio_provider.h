@@ -177,7 +177,7 @@ private:
     // Rewinding the mirror's window on this computer (live_rewind.cpp).
     bool mirrorWindowActive() const;
     void onLiveSegment(const QUrl &segment);
-    void onMirrorPlaylist(const QByteArray &body);
+    void onMirrorPlaylist(const HlsMediaPlaylist &playlist);
     void publishLiveWindow();
     // After an open through the mirror: plays at once, or after the cushion at the live edge.
     void playFromMirror(PlayToken token);

@@ -36,24 +36,17 @@ void AudioNotifier::onLiveSegment(const QUrl &segment)
     publishLiveWindow();
 }
 
-void AudioNotifier::onMirrorPlaylist(const QByteArray &body)
+void AudioNotifier::onMirrorPlaylist(const HlsMediaPlaylist &playlist)
 {
     if (m_disposed || !m_mirror)
         return;
-    std::optional<HlsMediaPlaylist> playlist;
-    try {
-        playlist = HlsMediaPlaylist::parse(body, m_mirror->playlist());
-    } catch (const AppError &error) {
-        qCDebug(lcPlayback).noquote() << QStringLiteral("Mirror playlist not understood: ") + error.message();
-        return;
-    }
     // On a speaker the window is all that counts; the speaker keeps its own place in it.
     if (state().sonosDvrActive) {
-        if (const double window = playlist->totalSec(); window > 0)
+        if (const double window = playlist.totalSec(); window > 0)
             publish(state().copyWith({.sonosDvrWindowSec = int(std::lround(window))}));
         return;
     }
-    m_mirror->window().update(*playlist);
+    m_mirror->window().update(playlist);
     publishLiveWindow();
 }
 

@@ -26,7 +26,7 @@ public:
         std::function<bool()> watchWanted;
         std::function<void(bool gone)> onStall;
         // Every playlist read, here and for a speaker's window.
-        std::function<void(const QByteArray &body)> onPlaylist;
+        std::function<void(const HlsMediaPlaylist &playlist)> onPlaylist;
     };
 
     MirrorSession(QString stationKey, QUrl playlist, HlsKeepalive::ApiSource api, HlsKeepalive::TokenSource token,

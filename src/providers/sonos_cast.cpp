@@ -39,15 +39,6 @@ namespace {
 constexpr std::chrono::seconds sonosCushionLookLimit{10};
 } // namespace
 
-int playlistSegmentCount(const QByteArray &playlist)
-{
-    int count = 0;
-    for (const QByteArray &line : playlist.split('\n'))
-        if (line.trimmed().startsWith("#EXTINF:"))
-            ++count;
-    return count;
-}
-
 quor::Quor *AudioNotifier::speaker() const
 {
     return m_output ? m_output->state().activeTarget.speaker : nullptr;
@@ -128,7 +119,7 @@ QCoro::Task<> AudioNotifier::waitForSonosCushion(PlayToken token)
             HttpRequest request{.method = "GET", .url = playlist, .headers = {}, .body = {},
                                 .timeout = std::min<std::chrono::milliseconds>(remaining, sonosCushionLookLimit)};
             const HttpResponse reply = co_await http->send(std::move(request));
-            const int segments = reply.statusCode == 200 ? playlistSegmentCount(reply.body) : 0;
+            const qsizetype segments = reply.statusCode == 200 ? HlsMediaPlaylist::parse(reply.body, playlist).segments.size() : 0;
             if (segments > sonosCushionSegments)
                 co_return;
             notYet = reply.statusCode == 200 ? QString::number(segments) + QStringLiteral(" segments")
