@@ -185,6 +185,9 @@ private:
     QCoro::Task<> reopenInWindow(LiveWindow::Target target, PlayToken token);
     // Titles read from the station itself while a speaker or the mirror plays it.
     void startStationTitles(const QString &stationAddress);
+    // Through the mirror here a title waits for the playhead (station_titles_at_playhead.cpp).
+    void onStationTitle(const QString &title);
+    void publishTitleAtPlayhead();
 
     Registry &m_registry;
     std::unique_ptr<AudioPlayer> m_player;

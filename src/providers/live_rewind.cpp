@@ -47,6 +47,8 @@ void AudioNotifier::onMirrorPlaylist(const HlsMediaPlaylist &playlist)
         return;
     }
     m_mirror->window().update(playlist);
+    if (const std::optional<double> edge = m_mirror->window().liveEdgeSec(); edge && !playlist.segments.isEmpty())
+        m_mirror->titles().edgeRead(*edge, playlist.segments.last().durationSec, Scheduler::current().elapsed());
     publishLiveWindow();
 }
 
@@ -74,6 +76,7 @@ void AudioNotifier::publishLiveWindow()
     const LiveWindow &window = m_mirror->window();
     const std::optional<std::chrono::milliseconds> place = window.windowPosition(m_player->position());
     publish(state().copyWith({.position = place, .duration = window.length()}));
+    publishTitleAtPlayhead();
 }
 
 void AudioNotifier::seekInLiveWindow(std::chrono::milliseconds position)

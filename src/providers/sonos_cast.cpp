@@ -216,11 +216,7 @@ void AudioNotifier::startStationTitles(const QString &stationAddress)
     // A playlist carries no ICY titles; reading it would only fetch it for nothing.
     if (isHlsUrl(stationAddress) || !address.isValid())
         return;
-    m_stationTitles = std::make_unique<StationTitles>(plainHttp(), address, [this](const QString &title) {
-        // An empty title (between tracks) keeps the one shown.
-        if (!m_disposed && !title.trimmed().isEmpty() && state().isLiveRadio())
-            publish(state().copyWith({.streamTitle = title}));
-    });
+    m_stationTitles = std::make_unique<StationTitles>(plainHttp(), address, [this](const QString &title) { onStationTitle(title); });
 }
 
 void AudioNotifier::seekSpeaker(quor::Quor *target, std::chrono::milliseconds position)
