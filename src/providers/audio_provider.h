@@ -195,6 +195,7 @@ private:
     bool m_disposed = false;
     PlayToken m_playToken = 0;
     bool m_stoppingPlayer = false;
+    std::optional<PlayToken> m_localOpenOf;   // the play whose open of the local player is under way
     QList<RadioStation> m_stationContext;
     std::optional<std::chrono::milliseconds> m_localPauseTime;
     int m_recoveryAttempts = 0;

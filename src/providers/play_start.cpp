@@ -8,6 +8,7 @@
 #include "radio_providers.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -94,6 +95,14 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
 
 QCoro::Task<> AudioNotifier::playLocally(QUrl address, PlayToken token)
 {
+    QPointer<AudioNotifier> self(this);
+    // Until the open ends, its outcome is the play's to handle: the idle the player reports
+    // when it fails is no lost stream (and a failed attempt of recovery counts once).
+    m_localOpenOf = token;
+    const auto openEnded = qScopeGuard([self, token] {
+        if (self && self->m_localOpenOf == token)
+            self->m_localOpenOf.reset();
+    });
     m_player->setVolume(state().volume);
     m_player->setSpeed(1.0);
     if (m_mirror)
@@ -120,7 +129,6 @@ QCoro::Task<> AudioNotifier::playLocally(QUrl address, PlayToken token)
         co_return;
     }
     // The window, which tells where the player starts, is read alongside the open.
-    QPointer<AudioNotifier> self(this);
     m_mirror->readPlaylistNow();
     try {
         co_await std::move(opening);

@@ -27,6 +27,9 @@ void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
         // Nothing open yet but playing wanted (a player whose module is still to load, or
         // failed to): no stream was lost, the open's own outcome decides.
         return;
+    } else if (m_localOpenOf && isCurrent(*m_localOpenOf)) {
+        // An open that fails ends idle; the play handles that as the open's outcome.
+        return;
     } else {
         // The stream ended or broke by itself: not an error, it is brought back.
         recoverLiveRadio();
