@@ -177,7 +177,7 @@ private:
     // Rewinding the mirror's window on this computer (live_rewind.cpp).
     bool mirrorWindowActive() const;
     void onLiveSegment(const QUrl &segment);
-    void onMirrorPlaylist(const QByteArray &body);
+    void onMirrorPlaylist(const HlsMediaPlaylist &playlist);
     void publishLiveWindow();
     // After an open through the mirror: plays at once, or after the cushion at the live edge.
     void playFromMirror(PlayToken token);
@@ -185,6 +185,9 @@ private:
     QCoro::Task<> reopenInWindow(LiveWindow::Target target, PlayToken token);
     // Titles read from the station itself while a speaker or the mirror plays it.
     void startStationTitles(const QString &stationAddress);
+    // Through the mirror here a title waits for the playhead (station_titles_at_playhead.cpp).
+    void onStationTitle(const QString &title);
+    void publishTitleAtPlayhead();
 
     Registry &m_registry;
     std::unique_ptr<AudioPlayer> m_player;
@@ -192,6 +195,7 @@ private:
     bool m_disposed = false;
     PlayToken m_playToken = 0;
     bool m_stoppingPlayer = false;
+    std::optional<PlayToken> m_localOpenOf;   // the play whose open of the local player is under way
     QList<RadioStation> m_stationContext;
     std::optional<std::chrono::milliseconds> m_localPauseTime;
     int m_recoveryAttempts = 0;

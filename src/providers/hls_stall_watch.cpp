@@ -1,5 +1,6 @@
 #include "hls_stall_watch.h"
 
+#include "core/errors.h"
 #include "core/start_detached.h"
 
 #include <QLoggingCategory>
@@ -10,17 +11,6 @@ namespace halcyra {
 namespace {
 Q_LOGGING_CATEGORY(lcStallWatch, "halcyra.playback.hls", QtInfoMsg)
 } // namespace
-
-std::optional<QString> newestSegmentLine(const QByteArray &playlist)
-{
-    std::optional<QString> newest;
-    for (const QByteArray &raw : playlist.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (!line.isEmpty() && !line.startsWith('#'))
-            newest = QString::fromUtf8(line);
-    }
-    return newest;
-}
 
 HlsStallWatch::HlsStallWatch(std::shared_ptr<HttpClient> http, Hooks hooks, QObject *parent)
     : QObject(parent)
@@ -79,23 +69,30 @@ QCoro::Task<> HlsStallWatch::check(QUrl playlist, quint64 generation, bool judge
     }
     if (!self || generation != m_generation)
         co_return;
-    const std::optional<QString> segment = response && response->statusCode == 200 ? newestSegmentLine(response->body)
-                                                                                     : std::nullopt;
+    std::optional<HlsMediaPlaylist> read;
+    if (response && response->statusCode == 200) {
+        try {
+            read = HlsMediaPlaylist::parse(response->body, playlist);
+        } catch (const AppError &error) {
+            qCDebug(lcStallWatch).noquote() << QStringLiteral("Mirror playlist not understood: ") + error.message();
+        }
+    }
+    const bool hasSegments = read && !read->segments.isEmpty();
     if (!judge) {
-        if (segment && m_hooks.onPlaylist)
-            m_hooks.onPlaylist(response->body, playlist);
+        if (hasSegments && m_hooks.onPlaylist)
+            m_hooks.onPlaylist(*read);
         co_return;
     }
     m_fetching = false;
     ++m_checksDone;
-    if (!segment) {
+    if (!hasSegments) {
         onMiss();
         co_return;
     }
     if (m_hooks.onPlaylist)
-        m_hooks.onPlaylist(response->body, playlist);
+        m_hooks.onPlaylist(*read);
     if (self && generation == m_generation)
-        onSegment(*segment);
+        onSegment(read->segments.last().address.toString());
 }
 
 void HlsStallWatch::onMiss()

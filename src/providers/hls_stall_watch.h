@@ -2,6 +2,7 @@
 
 #include "core/scheduler.h"
 #include "platform/http_client.h"
+#include "services/hls_playlist.h"
 
 #include <QObject>
 #include <QString>
@@ -13,14 +14,11 @@
 
 namespace halcyra {
 
-// The newest media segment of an HLS media playlist: the last line that is neither empty
-// nor a tag or comment. None when there is no such line.
-std::optional<QString> newestSegmentLine(const QByteArray &playlist);
-
 // Watches the mirror's playlist while it plays: a playlist that cannot be fetched twice in
-// a row, or whose newest segment has not changed for longer than stallLimit, means the
-// mirror died or froze, and onStall is called (the engine then recovers playback). Every
-// playlist that was read is also handed to onPlaylist.
+// a row (or read as a media playlist with at least one segment), or whose newest segment
+// has not changed for longer than stallLimit, means the mirror died or froze, and onStall is
+// called (the engine then recovers playback). Every playlist that was read is also handed
+// to onPlaylist, so nobody else needs to fetch or parse it.
 class HlsStallWatch : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +30,7 @@ public:
         // Whether this tick should look at all (the engine is playing).
         std::function<bool()> shouldCheck;
         std::function<void(bool gone)> onStall;
-        std::function<void(const QByteArray &body, const QUrl &address)> onPlaylist;
+        std::function<void(const HlsMediaPlaylist &playlist)> onPlaylist;
     };
 
     HlsStallWatch(std::shared_ptr<HttpClient> http, Hooks hooks, QObject *parent = nullptr);

@@ -36,24 +36,19 @@ void AudioNotifier::onLiveSegment(const QUrl &segment)
     publishLiveWindow();
 }
 
-void AudioNotifier::onMirrorPlaylist(const QByteArray &body)
+void AudioNotifier::onMirrorPlaylist(const HlsMediaPlaylist &playlist)
 {
     if (m_disposed || !m_mirror)
         return;
-    std::optional<HlsMediaPlaylist> playlist;
-    try {
-        playlist = HlsMediaPlaylist::parse(body, m_mirror->playlist());
-    } catch (const AppError &error) {
-        qCDebug(lcPlayback).noquote() << QStringLiteral("Mirror playlist not understood: ") + error.message();
-        return;
-    }
     // On a speaker the window is all that counts; the speaker keeps its own place in it.
     if (state().sonosDvrActive) {
-        if (const double window = playlist->totalSec(); window > 0)
+        if (const double window = playlist.totalSec(); window > 0)
             publish(state().copyWith({.sonosDvrWindowSec = int(std::lround(window))}));
         return;
     }
-    m_mirror->window().update(*playlist);
+    m_mirror->window().update(playlist);
+    if (const std::optional<double> edge = m_mirror->window().liveEdgeSec(); edge && !playlist.segments.isEmpty())
+        m_mirror->titles().edgeRead(*edge, playlist.segments.last().durationSec, Scheduler::current().elapsed());
     publishLiveWindow();
 }
 
@@ -81,6 +76,7 @@ void AudioNotifier::publishLiveWindow()
     const LiveWindow &window = m_mirror->window();
     const std::optional<std::chrono::milliseconds> place = window.windowPosition(m_player->position());
     publish(state().copyWith({.position = place, .duration = window.length()}));
+    publishTitleAtPlayhead();
 }
 
 void AudioNotifier::seekInLiveWindow(std::chrono::milliseconds position)

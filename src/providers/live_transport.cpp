@@ -124,7 +124,7 @@ void AudioNotifier::startMirrorSession(const QString &stationKey, const QUrl &pl
         MirrorSession::Hooks{
             .watchWanted = [this] { return !m_disposed && state().status == PlayStatus::playing; },
             .onStall = [this](bool gone) { onHlsStall(gone); },
-            .onPlaylist = [this](const QByteArray &body) { onMirrorPlaylist(body); },
+            .onPlaylist = [this](const HlsMediaPlaylist &playlist) { onMirrorPlaylist(playlist); },
         });
 }
 

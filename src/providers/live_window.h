@@ -32,6 +32,13 @@ public:
     // the mirror has yet to write.
     bool originIsNewest() const;
     std::chrono::milliseconds length() const;
+    // Where the window's newest segment ends on the time line.
+    std::optional<double> liveEdgeSec() const { return hasWindow() ? std::optional(windowEndSec()) : std::nullopt; }
+    // The place on the time line of a player position; none while the origin is not known.
+    std::optional<double> timeLineAt(std::chrono::milliseconds playerPosition) const
+    {
+        return m_originStartSec ? std::optional(*m_originStartSec + double(playerPosition.count()) / 1000.0) : std::nullopt;
+    }
     // The place in the window (0 = its oldest end) of a player position; none while the
     // player's origin is not known.
     std::optional<std::chrono::milliseconds> windowPosition(std::chrono::milliseconds playerPosition) const;

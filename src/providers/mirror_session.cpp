@@ -11,10 +11,7 @@ MirrorSession::MirrorSession(QString stationKey, QUrl playlist, HlsKeepalive::Ap
                    HlsStallWatch::Hooks{
                        .shouldCheck = std::move(hooks.watchWanted),
                        .onStall = std::move(hooks.onStall),
-                       .onPlaylist = [onPlaylist = std::move(hooks.onPlaylist)](const QByteArray &body, const QUrl &) {
-                           if (onPlaylist)
-                               onPlaylist(body);
-                       },
+                       .onPlaylist = std::move(hooks.onPlaylist),
                    })
 {
     m_keepalive.start(m_stationKey);

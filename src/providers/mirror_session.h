@@ -3,6 +3,7 @@
 #include "hls_keepalive.h"
 #include "hls_stall_watch.h"
 #include "live_window.h"
+#include "playhead_titles.h"
 
 #include <QObject>
 #include <QString>
@@ -26,7 +27,7 @@ public:
         std::function<bool()> watchWanted;
         std::function<void(bool gone)> onStall;
         // Every playlist read, here and for a speaker's window.
-        std::function<void(const QByteArray &body)> onPlaylist;
+        std::function<void(const HlsMediaPlaylist &playlist)> onPlaylist;
     };
 
     MirrorSession(QString stationKey, QUrl playlist, HlsKeepalive::ApiSource api, HlsKeepalive::TokenSource token,
@@ -37,6 +38,8 @@ public:
     const QUrl &playlist() const { return m_playlist; }
     LiveWindow &window() { return m_window; }
     const LiveWindow &window() const { return m_window; }
+    // The station's titles while the mirror plays here, placed where they came.
+    PlayheadTitles &titles() { return m_titles; }
     // One read of the playlist right away (for where the player starts); it counts for
     // nothing in the stall watch.
     void readPlaylistNow() { m_stallWatch.fetchNow(); }
@@ -47,6 +50,7 @@ private:
     HlsKeepalive m_keepalive;
     HlsStallWatch m_stallWatch;
     LiveWindow m_window;
+    PlayheadTitles m_titles;
 };
 
 } // namespace halcyra

@@ -39,15 +39,6 @@ namespace {
 constexpr std::chrono::seconds sonosCushionLookLimit{10};
 } // namespace
 
-int playlistSegmentCount(const QByteArray &playlist)
-{
-    int count = 0;
-    for (const QByteArray &line : playlist.split('\n'))
-        if (line.trimmed().startsWith("#EXTINF:"))
-            ++count;
-    return count;
-}
-
 quor::Quor *AudioNotifier::speaker() const
 {
     return m_output ? m_output->state().activeTarget.speaker : nullptr;
@@ -128,7 +119,7 @@ QCoro::Task<> AudioNotifier::waitForSonosCushion(PlayToken token)
             HttpRequest request{.method = "GET", .url = playlist, .headers = {}, .body = {},
                                 .timeout = std::min<std::chrono::milliseconds>(remaining, sonosCushionLookLimit)};
             const HttpResponse reply = co_await http->send(std::move(request));
-            const int segments = reply.statusCode == 200 ? playlistSegmentCount(reply.body) : 0;
+            const qsizetype segments = reply.statusCode == 200 ? HlsMediaPlaylist::parse(reply.body, playlist).segments.size() : 0;
             if (segments > sonosCushionSegments)
                 co_return;
             notYet = reply.statusCode == 200 ? QString::number(segments) + QStringLiteral(" segments")
@@ -225,11 +216,7 @@ void AudioNotifier::startStationTitles(const QString &stationAddress)
     // A playlist carries no ICY titles; reading it would only fetch it for nothing.
     if (isHlsUrl(stationAddress) || !address.isValid())
         return;
-    m_stationTitles = std::make_unique<StationTitles>(plainHttp(), address, [this](const QString &title) {
-        // An empty title (between tracks) keeps the one shown.
-        if (!m_disposed && !title.trimmed().isEmpty() && state().isLiveRadio())
-            publish(state().copyWith({.streamTitle = title}));
-    });
+    m_stationTitles = std::make_unique<StationTitles>(plainHttp(), address, [this](const QString &title) { onStationTitle(title); });
 }
 
 void AudioNotifier::seekSpeaker(quor::Quor *target, std::chrono::milliseconds position)

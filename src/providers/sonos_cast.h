@@ -18,10 +18,6 @@ int speakerVolume(double volume);
 std::optional<std::chrono::seconds> parseHms(const QString &text);
 // The speaker's seek form: hours without a leading zero, minutes and seconds with two digits.
 QString formatHms(std::chrono::milliseconds position);
-// Seconds covered by an HLS media playlist: the sum of its "#EXTINF:" durations.
-double playlistWindowSec(const QString &playlist);
-// How many segments the playlist lists ("#EXTINF:" lines).
-int playlistSegmentCount(const QByteArray &playlist);
 // What a speaker is given to play the service's mirror this many seconds behind live.
 QString sonosDvrAddress(const QString &serviceBase, const QString &stationKey, int backSec);
 // The part of that address the speaker keeps reporting while it plays the mirror.

@@ -10,29 +10,9 @@
 
 #include <QPointer>
 
-#include <cmath>
+#include <algorithm>
 
 namespace halcyra {
-
-double playlistWindowSec(const QString &playlist)
-{
-    static const QString tag = QStringLiteral("#EXTINF:");
-    double total = 0;
-    for (QStringView line : QStringView(playlist).split(u'\n')) {
-        line = line.trimmed();
-        if (!line.startsWith(tag))
-            continue;
-        QStringView rest = line.mid(tag.size());
-        if (const qsizetype comma = rest.indexOf(u','); comma >= 0)
-            rest = rest.left(comma);
-        bool ok = false;
-        const double seconds = rest.trimmed().toDouble(&ok);
-        // Unreadable, negative or endless durations add nothing rather than spoil the sum.
-        if (ok && std::isfinite(seconds) && seconds > 0)
-            total += seconds;
-    }
-    return total;
-}
 
 QCoro::Task<> AudioNotifier::sonosDvrSeek(int backSec)
 {

@@ -14,6 +14,10 @@ target_sources(App PRIVATE
   providers/paged_list_access.h
   providers/paged_list_families.cpp providers/paged_list_families.h
   providers/paged_state.h
+  providers/play_end.cpp
+  providers/play_start.cpp
+  providers/player_events.cpp
+  providers/playhead_titles.cpp providers/playhead_titles.h
   providers/proxy_api_provider.cpp providers/proxy_api_provider.h
   providers/relay_reconnect.cpp
   providers/playback_notices.cpp providers/playback_notices.h
@@ -26,4 +30,6 @@ target_sources(App PRIVATE
   providers/sonos_target_change.cpp
   providers/station_skip.cpp
   providers/station_titles.cpp providers/station_titles.h
+  providers/station_titles_at_playhead.cpp
+  providers/transport_controls.cpp
 )

@@ -69,24 +69,6 @@ private Q_SLOTS:
         time.reset();
     }
 
-    void newestSegmentIsTheLastLineThatIsNotATag_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("newest");
-        QTest::addRow("mirror playlist") << testData(QStringLiteral("hls/mirror_live.m3u8")) << QStringLiteral("seg44.ts");
-        QTest::addRow("CRLF and blanks trimmed") << QByteArray("#EXTM3U\r\n#EXTINF:6,\r\n  a.ts  \r\n\r\n") << QStringLiteral("a.ts");
-        QTest::addRow("absolute segment address") << QByteArray("#EXTINF:6,\nhttp://h/x/9.aac\n#EXT-X-ENDLIST\n")
-                                                  << QStringLiteral("http://h/x/9.aac");
-        QTest::addRow("tags only") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:6\n") << QString();
-        QTest::addRow("empty") << QByteArray() << QString();
-    }
-    void newestSegmentIsTheLastLineThatIsNotATag()
-    {
-        QFETCH(QByteArray, body);
-        QFETCH(QString, newest);
-        QCOMPARE(newestSegmentLine(body).value_or(QString()), newest);
-    }
-
     void toleratesOneMissAndReportsTheSecondInARow_data()
     {
         QTest::addColumn<QList<ScriptedReply>>("answers");
@@ -98,6 +80,8 @@ private Q_SLOTS:
         QTest::addRow("404 twice") << QList<ScriptedReply>{missing, missing} << QList<bool>{false, true};
         QTest::addRow("a miss, a segment, a miss") << QList<ScriptedReply>{missing, good, missing} << QList<bool>{false, false, false};
         QTest::addRow("no segment lines twice") << QList<ScriptedReply>{noSegments, noSegments} << QList<bool>{false, true};
+        const ScriptedReply notAPlaylist = ScriptedReply::text("<html><body>seg44.ts</body></html>");
+        QTest::addRow("not a media playlist twice") << QList<ScriptedReply>{notAPlaylist, notAPlaylist} << QList<bool>{false, true};
         QTest::addRow("server error, then dropped") << QList<ScriptedReply>{ScriptedReply::text("x", 503), ScriptedReply{.dropConnection = true}}
                                                     << QList<bool>{false, true};
     }

@@ -29,6 +29,15 @@ QByteArray playlist(int first, int last)
         body += "#EXTINF:6.000000,\nseg" + QByteArray::number(n) + ".ts\n";
     return body;
 }
+
+// One interval of the station's ICY stream (metaint 1024): audio, then a block with a title.
+QByteArray icyInterval(const QByteArray &title)
+{
+    QByteArray block = "StreamTitle='" + title + "';";
+    const qsizetype sixteens = (block.size() + 15) / 16;
+    block.append(QByteArray(sixteens * 16 - block.size(), '\0'));
+    return QByteArray(1024, '\x55') + char(sixteens) + block;
+}
 } // namespace
 
 class LiveRewindTest : public QObject {
@@ -39,6 +48,7 @@ class LiveRewindTest : public QObject {
     QPointer<FakeAudioPlayer> player;
     QByteArray playlistBody;
     std::shared_ptr<ResponseStream> stationStream;
+    QByteArray stationBody;   // what the station sends as soon as it is asked
 
     const PlayerState &state() const { return engine->state(); }
     QUrl segment(int n) const { return f->service.url(QStringLiteral("/hls/key-1/seg%1.ts").arg(n)); }
@@ -89,7 +99,7 @@ private Q_SLOTS:
         // The station itself: an ICY stream whose titles the engine reads while the mirror plays.
         f->service.route("GET", QStringLiteral("/station.mp3"), [this](const RecordedRequest &) {
             stationStream = std::make_shared<ResponseStream>();
-            stationStream->write(testData(QStringLiteral("icy/titles_metaint1024.bin")));
+            stationStream->write(stationBody);
             ScriptedReply reply;
             reply.headers = {{"Content-Type", "audio/mpeg"}, {"icy-metaint", "1024"}};
             reply.stream = stationStream;
@@ -98,6 +108,7 @@ private Q_SLOTS:
         engine = f->registry->read(audioPlayerProvider);
         player = f->fake.audioPlayers.last();
         playlistBody = playlist(0, 4);
+        stationBody = testData(QStringLiteral("icy/titles_metaint1024.bin"));
     }
     void cleanup()
     {
@@ -323,19 +334,38 @@ private Q_SLOTS:
         QCOMPARE(state().status, PlayStatus::stopped);
     }
 
-    void titlesComeFromTheStationWhileTheMirrorPlays()
+    // The mirror's segments carry no titles, so they are read from the station, which is
+    // live while the listener hears the mirror behind its edge: a title shows once the
+    // playhead reaches the place that was live when it came, and a rewind shows the title of
+    // the place it went back to.
+    void titlesFromTheStationWaitForThePlayhead()
     {
-        QStringList titles;
-        connect(engine.get(), &AudioNotifier::stateChanged, this, [&] {
-            if (state().streamTitle && (titles.isEmpty() || titles.last() != *state().streamTitle))
-                titles.append(*state().streamTitle);
-        });
+        const auto title = [this] { return state().streamTitle.value_or(QString()); };
+        stationBody.clear();
         signIn();
+        // The player's 0 is at 18 s on the time line, the mirror's edge at 30 s.
         playFromSegment(3);
-        QTRY_COMPARE(titles.size(), 3);
-        QCOMPARE(titles, (QStringList{u"Artist - Song"_qs, u"Second Artist - Other Song"_qs,
-                                      QStringLiteral("Caf") + QChar(0xFFFD) + QStringLiteral(" Latin")}));
+        QTRY_COMPARE(state().duration, std::optional<milliseconds>(30s));
+        QTRY_VERIFY(stationStream && stationStream->isConnected());
         QCOMPARE(f->service.requestsTo(QStringLiteral("/station.mp3")).first().header("Icy-MetaData"), QByteArray("1"));
+        // What plays when the reader connects is what plays behind the edge too.
+        stationStream->write(icyInterval("Artist - Song"));
+        QTRY_COMPARE(title(), u"Artist - Song"_qs);
+        // Four seconds on, the station starts the next track: 34 s on the time line.
+        f->time->scheduler.advance(4s);
+        stationStream->write(icyInterval("Second Artist - Other Song"));
+        QTRY_VERIFY((player->emitPosition(16s), title() == u"Second Artist - Other Song"_qs));
+        player->emitPosition(15900ms);
+        QCOMPARE(title(), u"Artist - Song"_qs);
+        player->emitPosition(16s);
+        QCOMPARE(title(), u"Second Artist - Other Song"_qs);
+        // Rewound to 20 s: the first track again, at once.
+        engine->seek(20s);
+        QCOMPARE(player->calls.last(), u"seek 2000"_qs);
+        QCOMPARE(title(), u"Artist - Song"_qs);
+        // Played on past the change, the second track again.
+        player->emitPosition(18s);
+        QCOMPARE(title(), u"Second Artist - Other Song"_qs);
         // Stop ends the station's connection too.
         awaitTask(engine->stop());
         QTRY_VERIFY(!stationStream->isConnected());

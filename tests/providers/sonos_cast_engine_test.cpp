@@ -358,6 +358,23 @@ private Q_SLOTS:
         QCOMPARE(playlistReads().size(), reads);
     }
 
+    // On a speaker the stall watch's look at the playlist is the only fetch of it: the same
+    // read gives the speaker's window, so each look costs one request.
+    void theSpeakerFetchesThePlaylistOncePerLook()
+    {
+        castTheMirror();
+        QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
+        const auto before = playlistReads().size();
+        const int looks = 10;
+        for (int look = 1; look <= looks; ++look) {
+            playlistSegments = 4 + look;
+            advance(AudioNotifier::sonosWindowPollInterval);
+            QTRY_COMPARE(state().sonosDvrWindowSec, 6 * (4 + look));
+            QTRY_COMPARE(f->fake.http->requestsUnderway(), 0);
+        }
+        QCOMPARE(playlistReads().size(), before + looks);
+    }
+
     void nudgesRecastWithinTheWindow_data()
     {
         QTest::addColumn<int>("startBack");

@@ -70,31 +70,6 @@ private Q_SLOTS:
         QCOMPARE(parseHms(text), std::optional(std::chrono::floor<std::chrono::seconds>(std::chrono::milliseconds(std::max<qint64>(0, positionMs)))));
     }
 
-    void playlistWindowSumsTheSegments_data()
-    {
-        QTest::addColumn<QString>("playlist");
-        QTest::addColumn<double>("seconds");
-        QTest::addColumn<int>("segments");
-        QString six = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:7\n");
-        for (int n = 7; n < 13; ++n)
-            six += QStringLiteral("#EXTINF:6.0,\nseg%1.ts\n").arg(n);
-        QTest::addRow("six segments of 6.0 s") << six << 36.0 << 6;
-        QTest::addRow("no comma, spaces, CRLF") << "#EXTINF: 4.5 \r\na.ts\r\n#EXTINF:2\r\nb.ts\r\n" << 6.5 << 2;
-        QTest::addRow("title after the comma") << "#EXTINF:10.0,Artist - Title, more\na.ts\n" << 10.0 << 1;
-        QTest::addRow("unreadable counts 0") << "#EXTINF:abc,\na.ts\n#EXTINF:3.0,\nb.ts\n" << 3.0 << 2;
-        QTest::addRow("negative counts 0") << "#EXTINF:-5,\na.ts\n#EXTINF:3.0,\nb.ts\n" << 3.0 << 2;
-        QTest::addRow("tag only at a line's start") << "#EXT-X-X:#EXTINF:9,\n#EXTINF:1,\n" << 1.0 << 1;
-        QTest::addRow("empty") << "" << 0.0 << 0;
-    }
-    void playlistWindowSumsTheSegments()
-    {
-        QFETCH(QString, playlist);
-        QFETCH(double, seconds);
-        QFETCH(int, segments);
-        QCOMPARE(playlistWindowSec(playlist), seconds);
-        QCOMPARE(playlistSegmentCount(playlist.toUtf8()), segments);
-    }
-
     void theMirrorAddressCarriesBothSchemes_data()
     {
         QTest::addColumn<QString>("base");

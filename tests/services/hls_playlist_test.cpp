@@ -64,6 +64,53 @@ private Q_SLOTS:
         }
     }
 
+    // The window a speaker can move in, and the segments counted before the first cast.
+    void theWindowIsTheSumOfItsSegments_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("segments");
+        QByteArray six = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:7\n";
+        for (int n = 7; n < 13; ++n)
+            six += "#EXTINF:6.0,\nseg" + QByteArray::number(n) + ".ts\n";
+        QTest::addRow("six segments of 6.0 s") << six << 36.0 << 6;
+        QTest::addRow("no comma, spaces, CRLF") << QByteArray("#EXTM3U\r\n#EXTINF: 4.5 \r\na.ts\r\n#EXTINF:2\r\nb.ts\r\n") << 6.5 << 2;
+        QTest::addRow("title after the comma") << QByteArray("#EXTM3U\n#EXTINF:10.0,Artist - Title, more\na.ts\n") << 10.0 << 1;
+        QTest::addRow("tag only at a line's start") << QByteArray("#EXTM3U\n#EXT-X-X:#EXTINF:9,\n#EXTINF:1,\na.ts\n") << 1.0 << 1;
+        QTest::addRow("a duration without its segment yet") << QByteArray("#EXTM3U\n#EXTINF:6,\na.ts\n#EXTINF:6,\n") << 6.0 << 1;
+        QTest::addRow("no segments") << QByteArray("#EXTM3U\n") << 0.0 << 0;
+    }
+    void theWindowIsTheSumOfItsSegments()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(double, seconds);
+        QFETCH(int, segments);
+        const HlsMediaPlaylist playlist = HlsMediaPlaylist::parse(body, playlistAddress);
+        QCOMPARE(playlist.totalSec(), seconds);
+        QCOMPARE(playlist.segments.size(), segments);
+    }
+
+    // The newest segment, which the stall watch follows, is the last one listed.
+    void theNewestSegmentIsTheLastOneListed_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("newest");
+        QTest::addRow("mirror playlist") << testData(QStringLiteral("hls/mirror_live.m3u8"))
+                                         << "http://127.0.0.1:8080/api/radio/hls/k1/seg44.ts";
+        QTest::addRow("CRLF and blanks trimmed") << QByteArray("#EXTM3U\r\n#EXTINF:6,\r\n  a.ts  \r\n\r\n")
+                                                 << "http://127.0.0.1:8080/api/radio/hls/k1/a.ts";
+        QTest::addRow("absolute segment address") << QByteArray("#EXTM3U\n#EXTINF:6,\nhttp://h/x/9.aac\n#EXT-X-ENDLIST\n")
+                                                  << "http://h/x/9.aac";
+    }
+    void theNewestSegmentIsTheLastOneListed()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, newest);
+        const HlsMediaPlaylist playlist = HlsMediaPlaylist::parse(body, playlistAddress);
+        QVERIFY(!playlist.segments.isEmpty());
+        QCOMPARE(playlist.segments.last().address.toString(), newest);
+    }
+
     void refusesWhatIsNotAMediaPlaylist_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -74,6 +121,7 @@ private Q_SLOTS:
         QTest::addRow("a duration that is not a number") << QByteArray("#EXTM3U\n#EXTINF:abc,\na.ts\n");
         QTest::addRow("a negative duration") << QByteArray("#EXTM3U\n#EXTINF:-6,\na.ts\n");
         QTest::addRow("an endless duration") << QByteArray("#EXTM3U\n#EXTINF:inf,\na.ts\n");
+        QTest::addRow("segment lines without the header") << QByteArray("#EXTINF:6,\nhttp://h/x/9.aac\n#EXT-X-ENDLIST\n");
         QTest::addRow("a negative sequence") << QByteArray("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:-1\n#EXTINF:6,\na.ts\n");
     }
     void refusesWhatIsNotAMediaPlaylist()

@@ -1,0 +1,109 @@
+// The listener's controls on what plays: pause, resume, stop, seek and volume, here or on
+// the speaker.
+#include "audio_provider.h"
+
+#include "quor/src/core/quor.h"
+#include "sonos_cast.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace halcyra {
+
+QCoro::Task<> AudioNotifier::pause()
+{
+    if (m_disposed)
+        co_return;
+    if (quor::Quor *target = speaker()) {
+        co_await pauseSpeaker(target);
+        co_return;
+    }
+    m_player->pause();
+    // A play still to come through the mirror does not come; held at the live edge, the
+    // player is ready, so only this tells that it is paused.
+    m_mirrorOpening = false;
+    if (m_edgeHold.isActive()) {
+        m_edgeHold.cancel();
+        publish(state().copyWith({.status = PlayStatus::paused}));
+    }
+    // Only live radio goes stale while paused; see resume().
+    m_localPauseTime = state().isLiveRadio() ? std::optional(Scheduler::current().elapsed()) : std::nullopt;
+    // With nothing open (a dropped stream waiting for its retry) no player event follows,
+    // yet the pause must hold: the retry leaves a paused station alone.
+    if (state().isLiveRadio() && state().status == PlayStatus::loading && hasNothingOpen())
+        publish(state().copyWith({.status = PlayStatus::paused}));
+}
+
+QCoro::Task<> AudioNotifier::resume()
+{
+    if (m_disposed)
+        co_return;
+    if (quor::Quor *target = speaker()) {
+        co_await resumeSpeaker(target);
+        co_return;
+    }
+    const auto pausedAt = std::exchange(m_localPauseTime, std::nullopt);
+    const bool stale = pausedAt && Scheduler::current().elapsed() - *pausedAt >= staleLivePause;
+    if (state().isLiveRadio() && (stale || hasNothingOpen())) {
+        // The buffer is long out of date (or gone): live radio resumes at live, never
+        // minutes behind.
+        co_await play(*state().station, m_stationContext);
+        co_return;
+    }
+    m_edgeHold.cancel();
+    m_player->play();
+}
+
+QCoro::Task<> AudioNotifier::stop()
+{
+    if (m_disposed)
+        co_return;
+    if (quor::Quor *target = speaker()) {
+        // Reset only once the speaker has stopped: a failure leaves everything as it was.
+        co_await stopSpeaker(target);
+        co_return;
+    }
+    stopSonosPolling();
+    resetToStopped();
+    stopLocalPlayer();
+}
+
+void AudioNotifier::seek(std::chrono::milliseconds position)
+{
+    if (m_disposed || !state().liveDvrAvailable())
+        return;
+    if (quor::Quor *target = speaker()) {
+        seekSpeaker(target, position);
+        return;
+    }
+    if (mirrorWindowActive()) {
+        seekInLiveWindow(position);
+        return;
+    }
+    m_player->seek(position);
+}
+
+QCoro::Task<> AudioNotifier::setVolume(double volume)
+{
+    if (m_disposed)
+        co_return;
+    const double clamped = std::clamp(volume, 0.0, 1.0);
+    if (quor::Quor *target = speaker()) {
+        co_await setSpeakerVolume(target, clamped);
+        co_return;
+    }
+    m_player->setVolume(clamped);
+    publish(state().copyWith({.volume = clamped}));
+}
+
+QCoro::Task<> AudioNotifier::setSpeakerVolume(quor::Quor *target, double volume)
+{
+    QPointer<AudioNotifier> self(this);
+    const PlayToken token = currentPlay();
+    co_await target->setVolume(speakerVolume(volume));
+    if (self && isCurrent(token))
+        publish(state().copyWith({.volume = volume}));
+}
+
+} // namespace halcyra
