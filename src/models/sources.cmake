@@ -4,4 +4,5 @@ target_sources(App PRIVATE
   models/station.cpp models/station.h
   models/station_count.cpp models/station_count.h
   models/tag.h
+  models/track_play.h
 )

@@ -26,4 +26,5 @@ target_sources(App PRIVATE
   providers/sonos_target_change.cpp
   providers/station_skip.cpp
   providers/station_titles.cpp providers/station_titles.h
+  providers/track_history.cpp providers/track_history.h
 )

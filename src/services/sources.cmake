@@ -6,4 +6,6 @@ target_sources(App PRIVATE
   services/icy_metadata_reader.cpp services/icy_metadata_reader.h
   services/proxy_api.cpp services/proxy_api.h
   services/radio_api.cpp services/radio_api.h
+  services/track_history_rules.cpp services/track_history_rules.h
+  services/track_history_store.cpp services/track_history_store.h
 )
