@@ -2,6 +2,7 @@
 
 #include "host_plugins.h"
 #include "plugins/desktop_services.h"
+#include "plugins/mpris/mpris_properties.h"
 #include "plugins/mpris/single_instance.h"
 
 #include "main/command_line.h"
@@ -30,6 +31,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Halcyra"));
     QGuiApplication::setApplicationVersion(QStringLiteral(HALCYRA_VERSION));
     QGuiApplication application(argc, argv);
+    // Ties the window to its launcher entry: the Wayland app id, and the icon and name that
+    // docks and task switchers show.
+    QGuiApplication::setDesktopFileName(halcyra::host::mpris::desktopEntry());
     // Closing the last window ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(true);
 

@@ -39,10 +39,19 @@ CreatePlayer loadCreatePlayer()
 QStringList mpvModuleCandidates()
 {
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(moduleFile);
-    const QString built = QDir(QStringLiteral(HALCYRA_MPV_MODULE_DIR)).filePath(moduleFile);
-    if (!candidates.contains(built))
+    const QString builtDir = QStringLiteral(HALCYRA_MPV_MODULE_DIR);
+    bool fromBuildTree = true;
+    if (QCoreApplication::instance()) {
+        const QDir programDir(QCoreApplication::applicationDirPath());
+        candidates << programDir.filePath(moduleFile)
+                   << QDir::cleanPath(programDir.filePath(QStringLiteral(HALCYRA_MPV_MODULE_INSTALL_DIR) + u'/' + moduleFile));
+        // An installed program uses its own module only: one from a build tree on the same
+        // machine may belong to another version.
+        const QString buildRoot = QDir::cleanPath(QStringLiteral(HALCYRA_BUILD_ROOT)) + u'/';
+        fromBuildTree = QString(programDir.absolutePath() + u'/').startsWith(buildRoot);
+    }
+    const QString built = QDir(builtDir).filePath(moduleFile);
+    if (fromBuildTree && !candidates.contains(built))
         candidates << built;
     return candidates;
 }

@@ -9,7 +9,8 @@
 namespace halcyra::host {
 
 // Loads the libmpv player module (once; it stays loaded) and makes a player with it.
-// Looks next to the program first, then where the build put the module.
+// Looks next to the program, then in the installed program's private library folder, then
+// (only for a program run from the build tree) where the build put the module.
 // Throws AppError naming the places tried and why the module could not be used.
 std::unique_ptr<AudioPlayer> makeMpvAudioPlayer();
 

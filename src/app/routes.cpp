@@ -21,6 +21,7 @@ const QList<Route> &routeTable()
         {QStringLiteral("/recordings"), QStringLiteral("RecordingsScreen"), QStringLiteral("Recordings")},
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), QStringLiteral("Settings")},
         {QStringLiteral("/about"), QStringLiteral("AboutScreen"), QStringLiteral("About")},
+        {QStringLiteral("/history"), QStringLiteral("history/HistoryScreen"), QString()}, // opened from the drawer
         {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen"), QString()}, // opened from the about screen
         {QStringLiteral("/now-playing"), QStringLiteral("now_playing/NowPlayingScreen"), QString()}, // opened from the player bar
     };

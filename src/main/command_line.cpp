@@ -7,6 +7,7 @@
 #include "core/start_detached.h"
 #include "models/station.h"
 #include "providers/audio_provider.h"
+#include "services/playlist_reader.h"
 
 #include <QFileInfo>
 
@@ -16,6 +17,17 @@ namespace {
 bool isHelp(const QString &argument)
 {
     return argument == u"--help" || argument == u"-h";
+}
+
+// A file handed over by a file manager or launcher: a path, or a file:// address.
+std::optional<QString> localFilePath(const QString &argument)
+{
+    const QUrl url(argument);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme().isEmpty() || QFileInfo(argument).isAbsolute())
+        return argument;
+    return std::nullopt;
 }
 } // namespace
 
@@ -44,6 +56,17 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             // Qt's own options (-platform, -style ...) were taken out by QGuiApplication.
             result.error = QStringLiteral("Unknown option: ") + argument;
             return result;
+        } else if (const auto path = localFilePath(argument)) {
+            // A playlist plays its first station that has a web address.
+            const PlaylistReading playlist = PlaylistReader::readFile(*path);
+            const QList<PlaylistEntry> stations = playlist.added();
+            if (stations.isEmpty()) {
+                result.error = *path + QStringLiteral(": ")
+                        + (playlist.error.isEmpty() ? QStringLiteral("no station to play (") + playlist.summary() + u')'
+                                                    : playlist.error);
+                return result;
+            }
+            result.playUrl = stations.constFirst().address;
         } else {
             result.error = QStringLiteral("Unexpected argument: ") + argument;
             return result;
@@ -80,6 +103,7 @@ QString CommandLine::helpText(const QString &program)
             + QStringLiteral("\nListen to internet radio.\n\n"
                              "  --play URL    play the stream at URL (http or https); when the program is\n"
                              "                already running, that window plays it\n"
+                             "  FILE          play the first station of an M3U or PLS playlist\n"
                              "  --verbose     write detailed log lines to the terminal\n"
                              "  -h, --help    show this help and exit\n"
                              "  --version     show the version and exit\n\n"

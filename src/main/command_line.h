@@ -12,6 +12,7 @@ class Registry;
 // What the program was asked for on its command line:
 //   --verbose       fine-level log lines of every category
 //   --play URL      play that stream address at once (http or https)
+//   FILE            play the first station of an M3U or PLS playlist (a path or file:// address)
 //   -h, --help      the usage, then end
 //   --version       the program's name and version, then end
 struct CommandLine {

@@ -31,5 +31,6 @@ target_sources(App PRIVATE
   providers/station_skip.cpp
   providers/station_titles.cpp providers/station_titles.h
   providers/station_titles_at_playhead.cpp
+  providers/track_history.cpp providers/track_history.h
   providers/transport_controls.cpp
 )

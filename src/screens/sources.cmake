@@ -26,3 +26,4 @@ list(APPEND HALCYRA_QML_FILES
   screens/home/TabPlaceholder.qml
 )
 include(${CMAKE_CURRENT_LIST_DIR}/now_playing/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/history/sources.cmake)

@@ -4,6 +4,12 @@ target_sources(App PRIVATE
   services/hls_playlist.cpp services/hls_playlist.h
   services/icy_framing.cpp services/icy_framing.h
   services/icy_metadata_reader.cpp services/icy_metadata_reader.h
+  services/playlist_address.cpp services/playlist_address.h
+  services/playlist_reader.cpp services/playlist_reader.h
+  services/playlist_text.cpp services/playlist_text.h
+  services/playlist_writer.cpp services/playlist_writer.h
   services/proxy_api.cpp services/proxy_api.h
   services/radio_api.cpp services/radio_api.h
+  services/track_history_rules.cpp services/track_history_rules.h
+  services/track_history_store.cpp services/track_history_store.h
 )

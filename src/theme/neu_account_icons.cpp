@@ -27,7 +27,7 @@ QStringList accountIconNames()
 {
     return {QStringLiteral("podcast"), QStringLiteral("settings"), QStringLiteral("info"), QStringLiteral("login"),
             QStringLiteral("logout"), QStringLiteral("lock"), QStringLiteral("system"), QStringLiteral("light"),
-            QStringLiteral("dark")};
+            QStringLiteral("dark"), QStringLiteral("history")};
 }
 
 bool drawAccountIcon(QPainter &p, const QString &name, const QPen &line, const QColor &color)
@@ -80,6 +80,15 @@ bool drawAccountIcon(QPainter &p, const QString &name, const QPen &line, const Q
             p.drawLine(QPointF(12 + 7 * std::cos(angle), 12 + 7 * std::sin(angle)),
                        QPointF(12 + 9.5 * std::cos(angle), 12 + 9.5 * std::sin(angle)));
         }
+    } else if (name == u"history") {
+        // A clock face drawn by an arrow that turns back, and its hands.
+        QPainterPath turn;
+        turn.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 160);
+        turn.arcTo(QRectF(3.5, 3.5, 17, 17), 160, -300);
+        p.drawPath(turn);
+        const QPointF start = turn.pointAtPercent(0);
+        p.drawPolyline(QList<QPointF>{start + QPointF(-3, -1.5), start, start + QPointF(1.5, -3)});
+        p.drawPolyline(QList<QPointF>{{12, 7.5}, {12, 12}, {15, 14}});
     } else if (name == u"dark") {
         // A crescent: a disc with a smaller one cut away.
         QPainterPath moon;

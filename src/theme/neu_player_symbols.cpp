@@ -104,7 +104,7 @@ QStringList playerSymbolNames()
             QStringLiteral("volumeHigh"),    QStringLiteral("speaker"),      QStringLiteral("speakerFilled"),
             QStringLiteral("phone"),         QStringLiteral("star"),         QStringLiteral("starFilled"),
             QStringLiteral("close"),         QStringLiteral("skipPrevious"), QStringLiteral("skipNext"),
-            QStringLiteral("musicNote"),     QStringLiteral("refresh")};
+            QStringLiteral("musicNote"),     QStringLiteral("refresh"),      QStringLiteral("computer")};
 }
 
 bool drawPlayerSymbol(QPainter &p, const QString &name, const QColor &color)
@@ -131,6 +131,13 @@ bool drawPlayerSymbol(QPainter &p, const QString &name, const QColor &color)
         p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);
         fill(p, color);
         p.drawEllipse(QPointF(12, 18), 1.2, 1.2);
+    } else if (name == u"computer") {
+        // A laptop: the screen, and the keyboard's edge a little wider below it.
+        stroke(p, color);
+        p.drawRoundedRect(QRectF(5, 5, 14, 10.5), 1.5, 1.5);
+        p.drawLine(QPointF(2.5, 18.5), QPointF(21.5, 18.5));
+        fill(p, color);
+        p.drawRect(QRectF(10, 17.5, 4, 1));
     } else if (name == u"star" || name == u"starFilled") {
         p.setPen(neuLinePen(color, 2));
         p.setBrush(name == u"starFilled" ? QBrush(color) : QBrush(Qt::NoBrush));

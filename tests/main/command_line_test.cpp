@@ -1,5 +1,7 @@
 #include "main/command_line.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace halcyra;
@@ -47,6 +49,42 @@ private Q_SLOTS:
         QCOMPARE(parsed.playUrl.has_value(), !playUrl.isEmpty());
         if (parsed.playUrl)
             QCOMPARE(parsed.playUrl->toString(), playUrl);
+    }
+
+    // A launcher hands over a playlist file (a path or a file:// address): its first station
+    // with a web address plays.
+    void playlistFile_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("asFileAddress");
+        QTest::addColumn<QString>("playUrl");
+        QTest::addColumn<QString>("error"); // after "<path>: "
+        QTest::newRow("M3U by path") << QByteArray("#EXTM3U\n#EXTINF:-1,Lofi\nhttp://127.0.0.1:8787/demo/lofi\n") << false
+                                     << u"http://127.0.0.1:8787/demo/lofi"_qs << QString();
+        QTest::newRow("PLS by file address, first entry refused")
+                << QByteArray("[playlist]\nFile1=rtsp://127.0.0.1/x\nFile2=http://127.0.0.1:8787/demo/jazz\n") << true
+                << u"http://127.0.0.1:8787/demo/jazz"_qs << QString();
+        QTest::newRow("nothing playable") << QByteArray("file:///home/me/a.mp3\n") << false << QString()
+                                          << u"no station to play (0 added, 0 skipped as duplicate, 1 refused)"_qs;
+        QTest::newRow("binary") << QByteArray("\0\0\0\0", 4) << false << QString()
+                                << u"The file is not a playlist: it holds binary data"_qs;
+    }
+    void playlistFile()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, asFileAddress);
+        QFETCH(QString, playUrl);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"stations.m3u"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        const QString argument = asFileAddress ? QUrl::fromLocalFile(path).toString() : path;
+        const CommandLine parsed = CommandLine::parse({u"Halcyra_Radio_AV"_qs, argument});
+        QCOMPARE(parsed.error, error.isEmpty() ? QString() : path + u": "_qs + error);
+        QCOMPARE(parsed.playUrl.value_or(QUrl()).toString(), playUrl);
     }
 
     void information_data()

@@ -39,13 +39,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("current");
         QTest::addRow("radio, signed out") << QStringLiteral("radio") << false
-                                           << QStringList{u"radio"_qs, u"podcasts"_qs, u"settings"_qs, u"about"_qs, u"login"_qs}
+                                           << QStringList{u"radio"_qs, u"podcasts"_qs, u"history"_qs, u"settings"_qs, u"about"_qs, u"login"_qs}
                                            << QStringLiteral("radio");
         QTest::addRow("podcasts, signed in") << QStringLiteral("podcasts") << true
-                                             << QStringList{u"radio"_qs, u"podcasts"_qs, u"settings"_qs, u"about"_qs, u"logout"_qs}
+                                             << QStringList{u"radio"_qs, u"podcasts"_qs, u"history"_qs, u"settings"_qs, u"about"_qs, u"logout"_qs}
                                              << QStringLiteral("podcasts");
         QTest::addRow("another screen") << QStringLiteral("settings") << false
-                                        << QStringList{u"radio"_qs, u"podcasts"_qs, u"settings"_qs, u"about"_qs, u"login"_qs}
+                                        << QStringList{u"radio"_qs, u"podcasts"_qs, u"history"_qs, u"settings"_qs, u"about"_qs, u"login"_qs}
                                         << QString();
     }
     void drawerEntries()
@@ -80,6 +80,7 @@ private Q_SLOTS:
         QTest::addRow("podcasts from radio") << u"podcasts"_qs << u"radio"_qs << false << action(true, u"/podcasts"_qs, false, false, false);
         QTest::addRow("settings") << u"settings"_qs << u"radio"_qs << true << action(true, u"/settings"_qs, false, false, false);
         QTest::addRow("about") << u"about"_qs << QString() << false << action(true, u"/about"_qs, false, false, false);
+        QTest::addRow("history") << u"history"_qs << u"podcasts"_qs << false << action(true, u"/history"_qs, false, false, false);
         QTest::addRow("login") << u"login"_qs << u"radio"_qs << false << action(true, {}, false, false, true);
         QTest::addRow("logout asks first") << u"logout"_qs << u"radio"_qs << true << action(false, {}, false, true, false);
     }

@@ -163,7 +163,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(list.rowCount(), 1);
         QCOMPARE(list.data(list.index(0), SpeakerListModel::NameRole).toString(), QStringLiteral("This device"));
-        QCOMPARE(list.data(list.index(0), SpeakerListModel::SymbolRole).toString(), QStringLiteral("phone"));
+        QCOMPARE(list.data(list.index(0), SpeakerListModel::SymbolRole).toString(), QStringLiteral("computer"));
         QVERIFY(list.data(list.index(0), SpeakerListModel::CheckedRole).toBool());
 
         search->hold = true;

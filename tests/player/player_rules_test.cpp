@@ -141,7 +141,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("barSymbol");
         QTest::addColumn<QString>("rowSymbol");
-        QTest::addRow("this device") << false << u"This device"_qs << u"speaker"_qs << u"phone"_qs;
+        QTest::addRow("this device") << false << u"This device"_qs << u"speaker"_qs << u"computer"_qs;
         QTest::addRow("a speaker") << true << u"Kitchen"_qs << u"speakerFilled"_qs << u"speaker"_qs;
     }
     void outputSymbolsAndName()

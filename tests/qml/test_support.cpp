@@ -3,11 +3,14 @@
 #include "core/registry.h"
 #include "core/scheduler.h"
 #include "marlowen/providers/providers.h"
+#include "providers/track_history.h"
 #include "theme/theme_mode.h"
 
 #include "fake_platform.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QNetworkReply>
 #include <QUrlQuery>
 
@@ -48,4 +51,26 @@ void TestSupport::denyLastSignIn()
                                 {QStringLiteral("state"), query.queryItemValue(QStringLiteral("state"))}});
     QNetworkReply *reply = m_browser.get(QNetworkRequest(redirect));
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void TestSupport::addHistoryEntry(const QString &title, const QString &station, int minutesAgo)
+{
+    halcyra::Registry::instance()->read(halcyra::trackHistoryStoreProvider)->add(
+            {.title = title, .stationName = station, .stationUuid = station,
+             .playedAt = halcyra::Scheduler::current().now().addSecs(-60 * minutesAgo)});
+}
+
+void TestSupport::clearHistory()
+{
+    halcyra::Registry::instance()->read(halcyra::trackHistoryStoreProvider)->clear();
+}
+
+QString TestSupport::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+QString TestSupport::lastOpenedUrl() const
+{
+    return m_platform->urlLauncher->opened.isEmpty() ? QString() : m_platform->urlLauncher->opened.constLast().toString(QUrl::FullyEncoded);
 }

@@ -18,6 +18,12 @@ public:
     // Plays the browser for the newest sign-in: the provider's redirect with "access_denied".
     Q_INVOKABLE void denyLastSignIn();
     void setPlatform(halcyra::test::FakePlatform *platform) { m_platform = platform; }
+    // Adds a title to the track history, heard minutesAgo minutes before now; clears it.
+    Q_INVOKABLE void addHistoryEntry(const QString &title, const QString &station, int minutesAgo);
+    Q_INVOKABLE void clearHistory();
+    Q_INVOKABLE QString clipboardText() const;
+    // The address the app last asked the browser to open, or "".
+    Q_INVOKABLE QString lastOpenedUrl() const;
     // An absolute path in the build tree for a screenshot with this name.
     Q_INVOKABLE QString screenshotPath(const QString &name) const;
 

@@ -44,6 +44,7 @@ TestCase {
     function test_routes_data() {
         return [
             { tag: "about", route: "/about", screen: "AboutScreen" },
+            { tag: "history", route: "/history", screen: "HistoryScreen" },
             { tag: "podcasts", route: "/podcasts", screen: "PodcastsScreen" },
             { tag: "recordings", route: "/recordings", screen: "RecordingsScreen" },
             { tag: "settings", route: "/settings", screen: "SettingsScreen" },

@@ -14,7 +14,7 @@ inline QString objectPath() { return QStringLiteral("/org/mpris/MediaPlayer2"); 
 inline QString rootInterface() { return QStringLiteral("org.mpris.MediaPlayer2"); }
 inline QString playerInterface() { return QStringLiteral("org.mpris.MediaPlayer2.Player"); }
 // The name of the program's .desktop file, without ".desktop".
-inline QString desktopEntry() { return QStringLiteral("halcyra-radio"); }
+inline QString desktopEntry() { return QStringLiteral("org.halcyra.Radio"); }
 
 QString playbackStatusText(MediaSessionState::Status status);
 // MPRIS counts time in microseconds.

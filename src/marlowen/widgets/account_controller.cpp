@@ -71,6 +71,7 @@ QVariantList AccountController::entriesFor(const QString &section, bool signedIn
     return {
             entry(QStringLiteral("radio"), QStringLiteral("Radio"), QStringLiteral("radio"), section == u"radio"),
             entry(QStringLiteral("podcasts"), QStringLiteral("Podcasts"), QStringLiteral("podcast"), section == u"podcasts"),
+            entry(QStringLiteral("history"), QStringLiteral("History"), QStringLiteral("history")),
             entry(QStringLiteral("settings"), QStringLiteral("Settings"), QStringLiteral("settings")),
             entry(QStringLiteral("about"), QStringLiteral("About"), QStringLiteral("info")),
             signedIn ? entry(QStringLiteral("logout"), QStringLiteral("Logout"), QStringLiteral("logout"))
@@ -93,7 +94,7 @@ QVariantMap AccountController::actionFor(const QString &key, const QString &sect
     } else if (key == u"podcasts") {
         if (section != u"podcasts")
             action[QStringLiteral("route")] = QStringLiteral("/podcasts");
-    } else if (key == u"settings" || key == u"about") {
+    } else if (key == u"settings" || key == u"about" || key == u"history") {
         action[QStringLiteral("route")] = QString(u'/' + key);
     } else if (key == u"logout" && signedIn) {
         // The drawer closes only once the user confirms.

@@ -67,7 +67,7 @@ QString barOutputSymbol(const OutputTarget &target)
 
 QString deviceSymbol(const OutputTarget &target)
 {
-    return target.isSpeaker() ? QStringLiteral("speaker") : QStringLiteral("phone");
+    return target.isSpeaker() ? QStringLiteral("speaker") : QStringLiteral("computer");
 }
 
 PlayerView playerView(const PlayerState &state, const SonosState &output)

@@ -42,7 +42,7 @@ constexpr double unmutedVolume = 0.33;
 double muteToggledVolume(double volume);
 
 // The output as a symbol: the bar draws a speaker, outlined for this device and filled for
-// a speaker; the device row draws a phone for this device.
+// a speaker; the device row draws a computer for this device (the program runs on one).
 QString barOutputSymbol(const OutputTarget &target);
 QString deviceSymbol(const OutputTarget &target);
 

@@ -154,7 +154,7 @@ TestCase {
         open({ uuid: "jazz", name: "Radio Swiss Jazz" })
         const device = item("deviceButton")
         compare(findChild(device, "deviceName").text, "This device")
-        compare(findChild(device, "deviceSymbol").name, "phone")
+        compare(findChild(device, "deviceSymbol").name, "computer")
         verify(device.width <= 160)
         mouseClick(device)
         const picker = findChild(item("volumeDeviceBar"), "speakerPicker")
