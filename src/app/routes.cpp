@@ -21,6 +21,7 @@ const QList<Route> &routeTable()
         {QStringLiteral("/recordings"), QStringLiteral("RecordingsScreen"), QStringLiteral("Recordings")},
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), QStringLiteral("Settings")},
         {QStringLiteral("/about"), QStringLiteral("AboutScreen"), QStringLiteral("About")},
+        {QStringLiteral("/alarm"), QStringLiteral("AlarmScreen"), QString()}, // opened from the settings screen
         {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen"), QString()}, // opened from the about screen
         {QStringLiteral("/now-playing"), QStringLiteral("now_playing/NowPlayingScreen"), QString()}, // opened from the player bar
     };

@@ -3,6 +3,7 @@
 #include "core/registry.h"
 #include "core/scheduler.h"
 #include "marlowen/providers/providers.h"
+#include "providers/alarm_clock.h"
 #include "theme/theme_mode.h"
 
 #include "fake_platform.h"
@@ -48,4 +49,14 @@ void TestSupport::denyLastSignIn()
                                 {QStringLiteral("state"), query.queryItemValue(QStringLiteral("state"))}});
     QNetworkReply *reply = m_browser.get(QNetworkRequest(redirect));
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void TestSupport::setAlarm(const QString &stationName, int hour, int minute, int weekdays)
+{
+    halcyra::RadioStation station;
+    station.stationuuid = QStringLiteral("alarm-station");
+    station.name = stationName;
+    station.url = QStringLiteral("http://127.0.0.1:9/alarm.mp3");
+    halcyra::Registry::instance()->read(halcyra::alarmClockProvider)->setSettings(
+            {.enabled = true, .time = QTime(hour, minute), .weekdays = weekdays, .station = station, .volume = 0.6});
 }
