@@ -4,9 +4,11 @@
 #include "plugins/keychain_store.h"
 #include "plugins/mpris/mpris_media_session.h"
 #include "plugins/mpv_module_loader.h"
+#include "plugins/notifications/freedesktop_notifications.h"
 #include "plugins/quick_file_picker.h"
 #include "plugins/settings_preferences.h"
 #include "plugins/sqlite_database.h"
+#include "plugins/tray/sni_tray_icon.h"
 
 #include "platform/crash_reporter.h"
 #include "platform/deferred_audio_player.h"
@@ -60,6 +62,14 @@ QList<PluginRegistration> nativePlugins()
              p.setDatabaseOpener([dataDir](const QString &name) { return openSqliteDatabase(dataDir, name); });
          }},
         {QStringLiteral("URL launcher"), [](Platform &p) { p.setUrlLauncher(std::make_unique<DesktopUrlLauncher>()); }},
+        // New titles in the desktop's notification area, when the listener wants them.
+        {QStringLiteral("desktop notifications"),
+         [](Platform &p) {
+             if (QDBusConnection::sessionBus().isConnected())
+                 p.setDesktopNotifications(std::make_unique<FreedesktopNotifications>());
+         }},
+        // An icon in the desktop's tray, to keep playing with the window closed.
+        {QStringLiteral("tray icon"), [](Platform &p) { p.setTrayIcon(SniTrayIcon::start()); }},
     };
 }
 

@@ -22,6 +22,7 @@ const QList<Route> &routeTable()
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), QStringLiteral("Settings")},
         {QStringLiteral("/about"), QStringLiteral("AboutScreen"), QStringLiteral("About")},
         {QStringLiteral("/history"), QStringLiteral("history/HistoryScreen"), QString()}, // opened from the drawer
+        {QStringLiteral("/alarm"), QStringLiteral("AlarmScreen"), QString()}, // opened from the settings screen
         {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen"), QString()}, // opened from the about screen
         {QStringLiteral("/now-playing"), QStringLiteral("now_playing/NowPlayingScreen"), QString()}, // opened from the player bar
     };

@@ -2,6 +2,7 @@
 
 #include "startup_hooks.h"
 
+#include "app/desktop_integration.h"
 #include "app/media_session_bridge.h"
 
 #include "core/errors.h"
@@ -60,7 +61,9 @@ int Bootstrap::run(Platform &platform)
     std::unique_ptr<MediaSessionBridge> mediaSession;
     if (MediaSession *session = platform.mediaSession())
         mediaSession = std::make_unique<MediaSessionBridge>(registry, *session, qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
+    auto desktop = std::make_unique<DesktopIntegration>(registry, platform, qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
     const int result = QGuiApplication::exec();
+    desktop.reset();
     mediaSession.reset();
     Registry::setInstance(nullptr);
     return result;

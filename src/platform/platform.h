@@ -1,9 +1,11 @@
 #pragma once
 
 #include "audio_player.h"
+#include "desktop_notifications.h"
 #include "http_client.h"
 #include "media_session.h"
 #include "ports.h"
+#include "tray_icon.h"
 
 #include <QString>
 
@@ -40,6 +42,10 @@ public:
     QSqlDatabase openDatabase(const QString &name) const;
     // Optional: without one (no session bus) the desktop's media controls do not see us.
     MediaSession *mediaSession() const { return m_mediaSession.get(); }
+    // Optional: without one, new titles are not announced on the desktop.
+    DesktopNotifications *desktopNotifications() const { return m_notifications.get(); }
+    // Optional: without one, closing the window always quits.
+    TrayIcon *trayIcon() const { return m_trayIcon.get(); }
 
     bool hasAudioPlayer() const { return bool(m_audioPlayerFactory); }
     bool hasSecureStore() const { return bool(m_secureStore); }
@@ -58,6 +64,8 @@ public:
     void setAudioPlayerFactory(AudioPlayerFactory factory) { m_audioPlayerFactory = std::move(factory); }
     void setDatabaseOpener(DatabaseOpener opener) { m_databaseOpener = std::move(opener); }
     void setMediaSession(std::unique_ptr<MediaSession> session) { m_mediaSession = std::move(session); }
+    void setDesktopNotifications(std::unique_ptr<DesktopNotifications> notifications) { m_notifications = std::move(notifications); }
+    void setTrayIcon(std::unique_ptr<TrayIcon> icon) { m_trayIcon = std::move(icon); }
 
     // The process-wide platform, set once by the entry point (or a test).
     static Platform &current();
@@ -77,6 +85,8 @@ private:
     AudioPlayerFactory m_audioPlayerFactory;
     DatabaseOpener m_databaseOpener;
     std::unique_ptr<MediaSession> m_mediaSession;
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    std::unique_ptr<TrayIcon> m_trayIcon;
 };
 
 } // namespace halcyra

@@ -1,6 +1,7 @@
 target_sources(HalcyraCore PRIVATE
   platform/audio_player.h
   platform/deferred_audio_player.cpp platform/deferred_audio_player.h
+  platform/desktop_notifications.h
   platform/media_session.h
   platform/pending_completion.h
   platform/crash_reporter.cpp platform/crash_reporter.h
@@ -11,4 +12,5 @@ target_sources(HalcyraCore PRIVATE
   platform/network_reply_helpers.cpp platform/network_reply_helpers.h
   platform/platform.cpp platform/platform.h
   platform/ports.h
+  platform/tray_icon.h
 )

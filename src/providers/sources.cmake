@@ -1,5 +1,7 @@
 target_sources(App PRIVATE
   providers/account_token.cpp providers/account_token.h
+  providers/alarm_clock.cpp providers/alarm_clock.h
+  providers/alarm_rules.cpp providers/alarm_rules.h
   providers/app_settings_provider.cpp providers/app_settings_provider.h
   providers/async_value_notifier.h
   providers/audio_provider.cpp providers/audio_provider.h
@@ -23,6 +25,8 @@ target_sources(App PRIVATE
   providers/playback_notices.cpp providers/playback_notices.h
   providers/player_state.cpp providers/player_state.h
   providers/radio_providers.cpp providers/radio_providers.h
+  providers/sleep_timer.cpp providers/sleep_timer.h
+  providers/sleep_timer_rules.cpp providers/sleep_timer_rules.h
   providers/sonos_cast.cpp providers/sonos_cast.h
   providers/sonos_dvr.cpp
   providers/sonos_polling.cpp

@@ -30,6 +30,7 @@ ScreenScaffold {
             // A Binding, not a plain one: a press assigns currentIndex, which would end it.
             Binding on currentIndex { value: account.themeModeIndex }
         }
+        DesktopSettingsSection { Layout.fillWidth: true }
 
         Label {
             visible: account.signedIn

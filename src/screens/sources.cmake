@@ -2,6 +2,7 @@
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_LIST_DIR}/home ${CMAKE_CURRENT_LIST_DIR}/browse)
 target_sources(App PRIVATE
   screens/about_info.cpp screens/about_info.h
+  screens/alarm_form.cpp screens/alarm_form.h
   screens/browse/browse_entries.cpp screens/browse/browse_entries.h
   screens/browse/browse_entries_model.cpp screens/browse/browse_entries_model.h
   screens/browse/browse_tabs.cpp screens/browse/browse_tabs.h
@@ -10,6 +11,8 @@ target_sources(App PRIVATE
 )
 list(APPEND HALCYRA_QML_FILES
   screens/AboutScreen.qml
+  screens/AlarmScreen.qml
+  screens/DesktopSettingsSection.qml
   screens/FeedbackScreen.qml
   screens/HomeScreen.qml
   screens/PodcastsScreen.qml

@@ -1,6 +1,8 @@
 target_sources(App PRIVATE
+  services/alarm_settings.cpp services/alarm_settings.h
   services/api_base.cpp services/api_base.h
   services/app_settings.cpp services/app_settings.h
+  services/desktop_settings.cpp services/desktop_settings.h
   services/hls_playlist.cpp services/hls_playlist.h
   services/icy_framing.cpp services/icy_framing.h
   services/icy_metadata_reader.cpp services/icy_metadata_reader.h

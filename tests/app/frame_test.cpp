@@ -84,6 +84,7 @@ private Q_SLOTS:
         QTest::addRow("recordings") << QStringLiteral("/recordings") << QStringLiteral("RecordingsScreen");
         QTest::addRow("settings") << QStringLiteral("/settings") << QStringLiteral("SettingsScreen");
         QTest::addRow("feedback") << QStringLiteral("/feedback") << QStringLiteral("FeedbackScreen");
+        QTest::addRow("alarm") << QStringLiteral("/alarm") << QStringLiteral("AlarmScreen");
     }
     void everyNamedRouteOpensItsScreen()
     {

@@ -29,7 +29,8 @@ private Q_SLOTS:
             QStringLiteral("audio player"), QStringLiteral("network interface information"),
             QStringLiteral("application package information"), QStringLiteral("crash and error reporting"),
             QStringLiteral("key-value preferences"), QStringLiteral("embedded SQL database"),
-            QStringLiteral("URL launcher")};
+            QStringLiteral("URL launcher"), QStringLiteral("desktop notifications"),
+            QStringLiteral("tray icon")};
         QCOMPARE(names, expected);
     }
 

@@ -4,6 +4,7 @@
 #include "core/scheduler.h"
 #include "marlowen/providers/providers.h"
 #include "providers/track_history.h"
+#include "providers/alarm_clock.h"
 #include "theme/theme_mode.h"
 
 #include "fake_platform.h"
@@ -73,4 +74,14 @@ QString TestSupport::clipboardText() const
 QString TestSupport::lastOpenedUrl() const
 {
     return m_platform->urlLauncher->opened.isEmpty() ? QString() : m_platform->urlLauncher->opened.constLast().toString(QUrl::FullyEncoded);
+}
+
+void TestSupport::setAlarm(const QString &stationName, int hour, int minute, int weekdays)
+{
+    halcyra::RadioStation station;
+    station.stationuuid = QStringLiteral("alarm-station");
+    station.name = stationName;
+    station.url = QStringLiteral("http://127.0.0.1:9/alarm.mp3");
+    halcyra::Registry::instance()->read(halcyra::alarmClockProvider)->setSettings(
+            {.enabled = true, .time = QTime(hour, minute), .weekdays = weekdays, .station = station, .volume = 0.6});
 }

@@ -17,6 +17,9 @@ public:
     Q_INVOKABLE void signOut();
     // Plays the browser for the newest sign-in: the provider's redirect with "access_denied".
     Q_INVOKABLE void denyLastSignIn();
+    // Sets the alarm to wake to a station of this name at hour:minute on the weekdays (bits,
+    // Monday lowest), switched on.
+    Q_INVOKABLE void setAlarm(const QString &stationName, int hour, int minute, int weekdays);
     void setPlatform(halcyra::test::FakePlatform *platform) { m_platform = platform; }
     // Adds a title to the track history, heard minutesAgo minutes before now; clears it.
     Q_INVOKABLE void addHistoryEntry(const QString &title, const QString &station, int minutesAgo);

@@ -147,6 +147,10 @@ FocusScope {
             Accessible.name: player.stopText
             onClicked: player.stop()
         }
+        SleepTimerButton {
+            objectName: "barSleepTimer"
+            color: Theme.onAccent
+        }
         NeuIcon {
             objectName: "barVolumeSymbol"
             Layout.preferredWidth: 20

@@ -8,6 +8,7 @@ list(APPEND HALCYRA_QML_FILES
   widgets/player/PlayerArtwork.qml
   widgets/player/PlayerBar.qml
   widgets/player/PlayerIconButton.qml
+  widgets/player/SleepTimerButton.qml
   widgets/player/SpeakerPicker.qml
   widgets/player/VolumeDeviceBar.qml
 )

@@ -113,12 +113,59 @@ TestCase {
     function test_tabOrderWalksTheButtons() {
         playJazz()
         bar.forceActiveFocus(Qt.TabFocusReason)
-        const expected = ["outputButton", "barPlayPause", "barStop", "barVolume"]
+        const expected = ["outputButton", "barPlayPause", "barStop", "barSleepTimer", "barVolume"]
         for (const name of expected) {
             PlayerTest.keyClick(window, Qt.Key_Tab)
             tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === name,
                       1000, "focus on " + name)
         }
+    }
+
+    function test_sleepTimerShowsTheTimeLeftAndCancels() {
+        playJazz()
+        const button = findChild(bar, "barSleepTimer")
+        const label = findChild(bar, "sleepTimerLabel")
+        compare(label.text, "Sleep")
+        mouseClick(button)
+        const menu = findChild(bar, "sleepTimerMenu")
+        tryCompare(menu, "opened", true)
+        verify(!findChild(menu.contentItem, "sleepCancel").enabled)
+        // Live radio has no end to wait for.
+        verify(!findChild(menu.contentItem, "sleepAtItemEnd").enabled)
+        mouseClick(findChild(menu.contentItem, "sleep_45"))
+        tryCompare(menu, "opened", false)
+        verify(label.text === "Sleep 45:00" || label.text === "Sleep 44:59", label.text)
+        mouseClick(button)
+        tryCompare(menu, "opened", true)
+        const cancel = findChild(menu.contentItem, "sleepCancel")
+        tryCompare(cancel, "enabled", true)
+        mouseClick(cancel)
+        tryCompare(label, "text", "Sleep")
+    }
+
+    function test_sleepTimerPicture_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+    function test_sleepTimerPicture(data) {
+        showTheme(data.mode)
+        playJazz()
+        PlayerTest.emitTitle("Miles Davis - So What")
+        mouseClick(findChild(bar, "barSleepTimer"))
+        const menu = findChild(bar, "sleepTimerMenu")
+        tryCompare(menu, "opened", true)
+        mouseClick(findChild(menu.contentItem, "sleep_30"))
+        tryCompare(menu, "opened", false)
+        window.width = 720
+        window.height = 200
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(TestSupport.screenshotPath("sleep_timer_bar_" + data.mode))
+        mouseClick(findChild(bar, "barSleepTimer"))
+        tryCompare(menu, "opened", true)
+        window.height = 480
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(TestSupport.screenshotPath("sleep_timer_menu_" + data.mode))
+        menu.close()
+        PlayerTest.stop()
     }
 
     function test_picture_data() {
