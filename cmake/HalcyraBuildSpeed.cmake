@@ -13,12 +13,35 @@ set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 function(halcyra_unity)
   if(HALCYRA_UNITY_BUILD)
     foreach(target IN LISTS ARGN)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HALCYRA_UNITY_BATCH_SIZE})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
       # In a batch every file but the batch itself counts as a header, so a coroutine whose frame
       # holds a file-local logging category is reported as a header's type of internal linkage.
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+      # Batches are made once the directory has added all of the target's sources.
+      cmake_language(DEFER CALL _halcyra_unity_groups ${target})
     endforeach()
   endif()
+endfunction()
+
+# A file's batch follows from a hash of its name, not from its place in the list: adding or
+# removing a file recompiles its own batch, not every batch after it (CMake's numbered batches
+# shift all of them). The number of batches changes, and with it every batch, only when the
+# target's file count passes a multiple of the batch size.
+function(_halcyra_unity_groups target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  list(LENGTH sources count)
+  math(EXPR batches "(${count} + ${HALCYRA_UNITY_BATCH_SIZE} - 1) / ${HALCYRA_UNITY_BATCH_SIZE}")
+  if(batches LESS 1)
+    return()
+  endif()
+  foreach(source IN LISTS sources)
+    get_filename_component(name "${source}" NAME)
+    string(MD5 digest "${name}")
+    string(SUBSTRING "${digest}" 0 6 digest)
+    math(EXPR batch "0x${digest} % ${batches}")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${target}_${batch}")
+  endforeach()
 endfunction()
 
 # About a hundred sanitized test programs link against the app: mold links them in a fraction of
