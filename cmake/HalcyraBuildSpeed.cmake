@@ -17,8 +17,9 @@ function(halcyra_unity)
       # In a batch every file but the batch itself counts as a header, so a coroutine whose frame
       # holds a file-local logging category is reported as a header's type of internal linkage.
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-      # Batches are made once the directory has added all of the target's sources.
-      cmake_language(DEFER CALL _halcyra_unity_groups ${target})
+      # Batches are made once the directory has added all of the target's sources (a deferred
+      # call reads its arguments when it runs, so the name is written into it now).
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL _halcyra_unity_groups [[${target}]])")
     endforeach()
   endif()
 endfunction()
