@@ -114,6 +114,10 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
 {
     QPointer<AudioNotifier> self(this);
     try {
+        if (renderer()) {
+            co_await playOnRenderer(station, token);
+            co_return;
+        }
         const QUrl address = co_await resolveLiveAddress(station, token);
         if (!self || !isCurrent(token))
             co_return;
@@ -239,6 +243,10 @@ QCoro::Task<> AudioNotifier::pause()
         co_await pauseSpeaker(target);
         co_return;
     }
+    if (auto target = renderer()) {
+        co_await pauseRenderer(std::move(target));
+        co_return;
+    }
     m_player->pause();
     // A play still to come through the mirror does not come; held at the live edge, the
     // player is ready, so only this tells that it is paused.
@@ -263,6 +271,10 @@ QCoro::Task<> AudioNotifier::resume()
         co_await resumeSpeaker(target);
         co_return;
     }
+    if (auto target = renderer()) {
+        co_await resumeRenderer(std::move(target));
+        co_return;
+    }
     const auto pausedAt = std::exchange(m_localPauseTime, std::nullopt);
     const bool stale = pausedAt && Scheduler::current().elapsed() - *pausedAt >= staleLivePause;
     if (state().isLiveRadio() && (stale || hasNothingOpen())) {
@@ -282,6 +294,10 @@ QCoro::Task<> AudioNotifier::stop()
     if (quor::Quor *target = speaker()) {
         // Reset only once the speaker has stopped: a failure leaves everything as it was.
         co_await stopSpeaker(target);
+        co_return;
+    }
+    if (auto target = renderer()) {
+        co_await stopRenderer(std::move(target));
         co_return;
     }
     stopSonosPolling();
@@ -338,6 +354,10 @@ QCoro::Task<> AudioNotifier::setVolume(double volume)
         co_await setSpeakerVolume(target, clamped);
         co_return;
     }
+    if (auto target = renderer()) {
+        co_await setRendererVolume(std::move(target), clamped);
+        co_return;
+    }
     m_player->setVolume(clamped);
     publish(state().copyWith({.volume = clamped}));
 }
@@ -379,7 +399,10 @@ bool AudioNotifier::hasNothingOpen() const
 
 bool AudioNotifier::outputIsSpeaker() const
 {
-    return m_output && m_output->state().activeTarget.isSpeaker();
+    if (!m_output)
+        return false;
+    const OutputTarget &target = m_output->state().activeTarget;
+    return target.isSpeaker() || target.isRenderer();
 }
 
 bool AudioNotifier::ignoresPlayerEvents() const
