@@ -106,6 +106,7 @@ public:
     QString state = QStringLiteral("NO_MEDIA_PRESENT");
     int volume = -1;
     std::chrono::milliseconds setUriDelay{0};
+    QByteArray refusedAction; // answered with a UPnP fault
     std::unique_ptr<TestHttpServer> server;
 
 private:
@@ -117,6 +118,13 @@ private:
     {
         const QByteArray action = actionOf(request);
         const QByteArray type = "urn:schemas-upnp-org:service:AVTransport:1";
+        if (action == refusedAction)
+            return ScriptedReply::text(
+                "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+                "<faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring><detail>"
+                "<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>714</errorCode>"
+                "<errorDescription>Illegal MIME-type</errorDescription></UPnPError></detail></s:Fault></s:Body></s:Envelope>",
+                500);
         if (action == "SetAVTransportURI") {
             uri = argument(request.body, QStringLiteral("CurrentURI"));
             state = QStringLiteral("STOPPED");
@@ -283,6 +291,19 @@ private Q_SLOTS:
         QVERIFY(state().errorNotice);
         QVERIFY(state().errorNotice->startsWith(QStringLiteral("Can't cast \"Jazz FM\"")));
         QCOMPARE(renderer->count(QStringLiteral("SetAVTransportURI")), 0);
+    }
+
+    // A renderer that refuses the address fails the play as a speaker does, with its notice.
+    void aRefusedAddressGivesTheSpeakersNotice()
+    {
+        QVERIFY(startRenderer(gmediarenderList));
+        renderer->refusedAction = "SetAVTransportURI";
+        awaitTask(engine->play(station()));
+        QCOMPARE(state().status, PlayStatus::stopped);
+        QCOMPARE(state().errorNotice,
+                 std::optional(u"Couldn't play \"Jazz FM\" \u2014 the stream may be offline or unsupported."_qs));
+        QCOMPARE(renderer->count(QStringLiteral("Play")), 0);
+        QVERIFY(activeTarget().isRenderer());
     }
 
     void pauseResumeVolumeAndStopGoToTheRenderer()
