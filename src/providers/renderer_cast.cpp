@@ -16,15 +16,6 @@
 
 namespace halcyra {
 
-namespace {
-// Whether the renderer names an HLS playlist type, by the library's own rule.
-bool sinkTakesHls(const QList<quor::ProtocolInfo> &sink)
-{
-    const quor::LiveSources probe{.mirrorPlaylist = QUrl(QStringLiteral("http://mirror/index.m3u8")), .relay = {}, .codec = {}};
-    return quor::chooseLiveCast(sink, probe).has_value();
-}
-} // namespace
-
 std::shared_ptr<quor::MediaRenderer> AudioNotifier::renderer() const
 {
     return m_output ? m_output->state().activeTarget.renderer : nullptr;
@@ -92,7 +83,7 @@ QCoro::Task<> AudioNotifier::playOnRenderer(RadioStation station, PlayToken toke
     if (!self || !isCurrent(token))
         co_return;
     publish(state().copyWith({.status = PlayStatus::playing,
-                              .rewindNotice = rendererRewindNotice(choice->kind, target->description().friendlyName)}));
+                              .rewindNotice = rendererRewindNotice(sinkTakesHls(sink), target->description().friendlyName)}));
     startRendererWatch(token);
     startStationTitles(start);
     registerClick(station.stationuuid);

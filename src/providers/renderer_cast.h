@@ -20,9 +20,12 @@ namespace halcyra {
 inline constexpr int rendererMissesUntilGone = 3;
 inline constexpr std::chrono::seconds rendererWatchInterval{1};
 
-// What the now-playing screen says about rewinding while a renderer plays the station;
-// none when the renderer plays the mirror, whose window it can rewind.
-std::optional<QString> rendererRewindNotice(quor::LiveCastKind kind, const QString &rendererName);
+// What the now-playing screen says about rewinding while a renderer plays the station: only
+// a renderer that takes no HLS is to blame. One that does plays the mirror, or missed it for
+// reasons of the service or the account, which the renderer cannot help.
+std::optional<QString> rendererRewindNotice(bool rendererTakesHls, const QString &rendererName);
+// Whether the renderer's sink names an HLS playlist type, by the rule the choice uses.
+bool sinkTakesHls(const QList<quor::ProtocolInfo> &sink);
 // The notices when the app gives the renderer up and plays on this computer again.
 QString rendererTakenNotice(const QString &rendererName);
 QString rendererGoneNotice(const QString &rendererName);

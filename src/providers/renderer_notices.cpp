@@ -29,9 +29,15 @@ QList<std::pair<QString, QString>> sortedQuery(const QUrl &url)
 }
 } // namespace
 
-std::optional<QString> rendererRewindNotice(quor::LiveCastKind kind, const QString &rendererName)
+bool sinkTakesHls(const QList<quor::ProtocolInfo> &sink)
 {
-    if (kind == quor::LiveCastKind::mirror)
+    const quor::LiveSources probe{.mirrorPlaylist = QUrl(QStringLiteral("http://mirror/index.m3u8")), .relay = {}, .codec = {}};
+    return quor::chooseLiveCast(sink, probe).has_value();
+}
+
+std::optional<QString> rendererRewindNotice(bool rendererTakesHls, const QString &rendererName)
+{
+    if (rendererTakesHls)
         return std::nullopt;
     return QStringLiteral("Rewind is not available on ") + named(rendererName, QStringLiteral("this device"))
         + QStringLiteral(": it can't play the station's rewindable stream.");

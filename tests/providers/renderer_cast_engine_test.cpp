@@ -239,10 +239,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("hlsStartStatus");
         QTest::addColumn<QString>("given"); // mirror, relay or station
         QTest::addColumn<QString>("contentType");
-        QTest::addRow("takes HLS, signed in: the mirror") << rygelList << true << 200 << u"mirror"_qs << u"audio/x-mpegurl"_qs;
-        QTest::addRow("no HLS, signed in: the relay") << gmediarenderList << true << 200 << u"relay"_qs << u"audio/mpeg"_qs;
-        QTest::addRow("takes HLS, the mirror fails to start: the relay") << rygelList << true << 500 << u"relay"_qs << u"audio/mpeg"_qs;
-        QTest::addRow("not signed in: the station itself") << rygelList << false << 200 << u"station"_qs << u"audio/mpeg"_qs;
+        QTest::addColumn<bool>("rewindNotice"); // the renderer is why there is no rewind
+        QTest::addRow("takes HLS, signed in: the mirror") << rygelList << true << 200 << u"mirror"_qs << u"audio/x-mpegurl"_qs << false;
+        QTest::addRow("no HLS, signed in: the relay") << gmediarenderList << true << 200 << u"relay"_qs << u"audio/mpeg"_qs << true;
+        QTest::addRow("takes HLS, the mirror fails to start: the relay")
+            << rygelList << true << 500 << u"relay"_qs << u"audio/mpeg"_qs << false;
+        QTest::addRow("not signed in: the station itself") << rygelList << false << 200 << u"station"_qs << u"audio/mpeg"_qs << false;
+        QTest::addRow("not signed in, no HLS: the station itself")
+            << gmediarenderList << false << 200 << u"station"_qs << u"audio/mpeg"_qs << true;
     }
     void theRendererGetsWhatItCanPlay()
     {
@@ -251,6 +255,7 @@ private Q_SLOTS:
         QFETCH(int, hlsStartStatus);
         QFETCH(QString, given);
         QFETCH(QString, contentType);
+        QFETCH(bool, rewindNotice);
         this->hlsStartStatus = hlsStartStatus;
         if (signedIn)
             signIn();
@@ -274,8 +279,8 @@ private Q_SLOTS:
         QVERIFY2(metadata.contains(QStringLiteral("protocolInfo=\"http-get:*:") + contentType + u':'), qPrintable(metadata));
         QVERIFY(metadata.contains(QStringLiteral("Jazz FM")));
         // The now-playing screen says why there is no rewind, and only then.
-        QCOMPARE(state().rewindNotice, rendererRewindNotice(given == u"mirror" ? quor::LiveCastKind::mirror : quor::LiveCastKind::relay,
-                                                            QStringLiteral("gmediarender")));
+        QCOMPARE(state().rewindNotice, rendererRewindNotice(!rewindNotice, QStringLiteral("gmediarender")));
+        QCOMPARE(state().rewindNotice.has_value(), rewindNotice);
         QVERIFY(!state().liveSeekable);
         QVERIFY(player->openedUrls.isEmpty());
     }

@@ -9,7 +9,6 @@
 
 using namespace halcyra;
 
-Q_DECLARE_METATYPE(quor::LiveCastKind)
 Q_DECLARE_METATYPE(QList<quor::RendererDescription>)
 
 namespace {
@@ -28,24 +27,24 @@ class RendererCastRulesTest : public QObject {
 private Q_SLOTS:
     void rewindNotice_data()
     {
-        QTest::addColumn<quor::LiveCastKind>("kind");
+        QTest::addColumn<bool>("takesHls");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("notice"); // empty: none
-        QTest::addRow("the mirror: rewind works, nothing said") << quor::LiveCastKind::mirror << u"Living Room TV"_qs << QString();
-        QTest::addRow("the relay: said, with the renderer's name")
-            << quor::LiveCastKind::relay << u"Living Room TV"_qs
+        QTest::addRow("takes HLS: nothing said") << true << u"Living Room TV"_qs << QString();
+        QTest::addRow("takes no HLS: said, with the renderer's name")
+            << false << u"Living Room TV"_qs
             << u"Rewind is not available on \"Living Room TV\": it can't play the station's rewindable stream."_qs;
-        QTest::addRow("the relay on a nameless renderer")
-            << quor::LiveCastKind::relay << u"  "_qs
+        QTest::addRow("takes no HLS, nameless")
+            << false << u"  "_qs
             << u"Rewind is not available on this device: it can't play the station's rewindable stream."_qs;
     }
     void rewindNotice()
     {
-        QFETCH(quor::LiveCastKind, kind);
+        QFETCH(bool, takesHls);
         QFETCH(QString, name);
         QFETCH(QString, notice);
-        QCOMPARE(rendererRewindNotice(kind, name).value_or(QString()), notice);
-        QCOMPARE(rendererRewindNotice(kind, name).has_value(), !notice.isEmpty());
+        QCOMPARE(rendererRewindNotice(takesHls, name).value_or(QString()), notice);
+        QCOMPARE(rendererRewindNotice(takesHls, name).has_value(), !notice.isEmpty());
     }
 
     void noticesWhenPlaybackComesHome_data()
