@@ -90,7 +90,10 @@ bool AudioNotifier::hasNothingOpen() const
 
 bool AudioNotifier::outputIsSpeaker() const
 {
-    return m_output && m_output->state().activeTarget.isSpeaker();
+    if (!m_output)
+        return false;
+    const OutputTarget &target = m_output->state().activeTarget;
+    return target.isSpeaker() || target.isRenderer();
 }
 
 bool AudioNotifier::ignoresPlayerEvents() const

@@ -151,6 +151,20 @@ private:
     QCoro::Task<> readSonosPosition(quor::Quor *target, PlayToken token);
     void onTargetChanged(const OutputTarget &previous);
 
+    // Casting to a generic UPnP renderer (renderer_cast.cpp, renderer_watch.cpp).
+    std::shared_ptr<quor::MediaRenderer> renderer() const;
+    QCoro::Task<> playOnRenderer(RadioStation station, PlayToken token);
+    QCoro::Task<> pauseRenderer(std::shared_ptr<quor::MediaRenderer> target);
+    QCoro::Task<> resumeRenderer(std::shared_ptr<quor::MediaRenderer> target);
+    QCoro::Task<> stopRenderer(std::shared_ptr<quor::MediaRenderer> target);
+    QCoro::Task<> setRendererVolume(std::shared_ptr<quor::MediaRenderer> target, double volume);
+    void startRendererWatch(PlayToken token);
+    void onRendererWatchTick();
+    QCoro::Task<> readRendererPosition(std::shared_ptr<quor::MediaRenderer> target, PlayToken token);
+    // The renderer was taken or is gone: playback stops there, with a notice, and the output
+    // goes back to this computer.
+    void leaveRenderer(const QString &notice);
+
     // Live recovery: a live stream that ends by itself is started again after a back-off.
     void recoverLiveRadio();
     void onRecoveryRetryDue(const QString &stationuuid);
@@ -214,6 +228,11 @@ private:
     std::optional<QString> m_transportMarker;
     TimerHandle m_sonosPositionPoll;
     bool m_sonosPositionReading = false;
+    // The renderer's transport, read every second while a play of ours is on it.
+    TimerHandle m_rendererWatch;
+    PlayToken m_rendererWatchToken = 0;
+    bool m_rendererReading = false;
+    int m_rendererMisses = 0;
 };
 
 extern const Provider<AudioNotifier> audioPlayerProvider;

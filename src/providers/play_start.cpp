@@ -58,6 +58,10 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
 {
     QPointer<AudioNotifier> self(this);
     try {
+        if (renderer()) {
+            co_await playOnRenderer(station, token);
+            co_return;
+        }
         const QUrl address = co_await resolveLiveAddress(station, token);
         if (!self || !isCurrent(token))
             co_return;

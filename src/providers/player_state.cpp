@@ -33,6 +33,8 @@ PlayerState PlayerState::copyWith(const Changes &changes) const
         next.sonosDvrBackSec = *changes.sonosDvrBackSec;
     if (changes.sonosDvrWindowSec)
         next.sonosDvrWindowSec = *changes.sonosDvrWindowSec;
+    if (changes.rewindNotice)
+        next.rewindNotice = changes.rewindNotice;
     return next;
 }
 

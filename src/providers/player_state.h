@@ -30,6 +30,7 @@ struct PlayerState {
     Q_PROPERTY(qint64 durationMs READ durationMs CONSTANT)
     Q_PROPERTY(bool liveSeekable MEMBER liveSeekable CONSTANT)
     Q_PROPERTY(bool liveDvrAvailable READ liveDvrAvailable CONSTANT)
+    Q_PROPERTY(QString rewindNotice READ rewindNoticeText CONSTANT)
 
 public:
     std::optional<RadioStation> station;
@@ -45,6 +46,8 @@ public:
     bool sonosDvrActive = false;
     int sonosDvrBackSec = 0;
     int sonosDvrWindowSec = 0;
+    // Said on the now-playing screen when the output plays the station without its window.
+    std::optional<QString> rewindNotice;
 
     // Values not given are kept. The item being played and the takeover notice are never
     // set here: a new item starts from a new record.
@@ -60,6 +63,7 @@ public:
         std::optional<bool> sonosDvrActive;
         std::optional<int> sonosDvrBackSec;
         std::optional<int> sonosDvrWindowSec;
+        std::optional<QString> rewindNotice;
         bool clearErrorNotice = false;
         bool clearTakeoverNotice = false;
     };
@@ -76,6 +80,7 @@ public:
     RadioStation stationValue() const { return station.value_or(RadioStation{}); }
     QString streamTitleText() const { return streamTitle.value_or(QString()); }
     qint64 positionMs() const { return position ? position->count() : -1; }
+    QString rewindNoticeText() const { return rewindNotice.value_or(QString()); }
     qint64 durationMs() const { return duration ? duration->count() : -1; }
 
     bool operator==(const PlayerState &) const = default;

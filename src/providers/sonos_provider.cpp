@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "platform/platform.h"
 #include "quor/src/core/quor.h"
+#include "renderer_search.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -13,12 +14,12 @@ namespace halcyra {
 
 OutputTarget OutputTarget::local()
 {
-    return {.id = QStringLiteral("local"), .name = QStringLiteral("This device"), .speaker = nullptr};
+    return {.id = QStringLiteral("local"), .name = QStringLiteral("This device"), .speaker = nullptr, .renderer = {}};
 }
 
 OutputTarget OutputTarget::sonos(QString address, QString name, quor::Quor *speaker)
 {
-    return {.id = std::move(address), .name = std::move(name), .speaker = speaker};
+    return {.id = std::move(address), .name = std::move(name), .speaker = speaker, .renderer = {}};
 }
 
 SonosState SonosState::copyWith(const Changes &changes) const
@@ -97,7 +98,7 @@ const Provider<SonosNotifier> sonosProvider{
             // The platform outlives every provider; the interface port is looked up per search.
             Platform *platform = &ref.platform();
             return std::make_shared<SonosNotifier>(
-                [platform] { return searchNetworkForSpeakers(platform->networkInterfaces()); });
+                [platform] { return searchNetworkForOutputs(platform->networkInterfaces()); });
         },
 };
 

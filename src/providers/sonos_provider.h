@@ -10,6 +10,11 @@
 #include <qcorotask.h>
 
 #include <functional>
+#include <memory>
+
+namespace quor {
+class MediaRenderer;
+}
 
 namespace halcyra {
 
@@ -17,14 +22,18 @@ class NetworkInterfaces;
 
 // Where audio plays: this computer, or one speaker.
 struct OutputTarget {
-    QString id;    // "local", or the speaker's IPv4 address
+    QString id;    // "local", the speaker's IPv4 address, or a renderer's UDN
     QString name;  // "This device", or the speaker's zone name (its address without one)
     quor::Quor *speaker = nullptr; // devices live for the whole process
+    // A generic UPnP renderer (a TV, Kodi, a receiver); shared, so its protocol list is asked once.
+    std::shared_ptr<quor::MediaRenderer> renderer;
 
     static OutputTarget local();
     static OutputTarget sonos(QString address, QString name, quor::Quor *speaker);
+    static OutputTarget upnpRenderer(std::shared_ptr<quor::MediaRenderer> renderer);
 
     bool isSpeaker() const { return speaker != nullptr; }
+    bool isRenderer() const { return renderer != nullptr; }
     // Targets are the same when their ids are: a rediscovered speaker is a new object.
     bool operator==(const OutputTarget &other) const { return id == other.id; }
 };

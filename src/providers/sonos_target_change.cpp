@@ -4,6 +4,7 @@
 
 #include "core/start_detached.h"
 #include "quor/src/core/quor.h"
+#include "renderer_cast.h"
 
 namespace halcyra {
 
@@ -17,6 +18,8 @@ void AudioNotifier::onTargetChanged(const OutputTarget &previous)
     // The previous output is not waited for: the new one should start at once.
     if (previous.isSpeaker())
         startDetached(previous.speaker->stop(), QStringLiteral("Stopping the previous speaker failed: "), lcPlayback());
+    else if (previous.isRenderer())
+        startDetached(stopRendererQuietly(previous.renderer), QStringLiteral("Stopping the previous renderer failed: "), lcPlayback());
     else
         stopLocalPlayer();
     const PlayStatus status = state().status;

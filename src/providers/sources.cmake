@@ -22,6 +22,10 @@ target_sources(App PRIVATE
   providers/playhead_titles.cpp providers/playhead_titles.h
   providers/proxy_api_provider.cpp providers/proxy_api_provider.h
   providers/relay_reconnect.cpp
+  providers/renderer_cast.cpp providers/renderer_cast.h
+  providers/renderer_notices.cpp
+  providers/renderer_search.cpp providers/renderer_search.h
+  providers/renderer_watch.cpp
   providers/playback_notices.cpp providers/playback_notices.h
   providers/player_state.cpp providers/player_state.h
   providers/radio_providers.cpp providers/radio_providers.h

@@ -19,6 +19,10 @@ QCoro::Task<> AudioNotifier::pause()
         co_await pauseSpeaker(target);
         co_return;
     }
+    if (auto target = renderer()) {
+        co_await pauseRenderer(std::move(target));
+        co_return;
+    }
     m_player->pause();
     // A play still to come through the mirror does not come; held at the live edge, the
     // player is ready, so only this tells that it is paused.
@@ -43,6 +47,10 @@ QCoro::Task<> AudioNotifier::resume()
         co_await resumeSpeaker(target);
         co_return;
     }
+    if (auto target = renderer()) {
+        co_await resumeRenderer(std::move(target));
+        co_return;
+    }
     const auto pausedAt = std::exchange(m_localPauseTime, std::nullopt);
     const bool stale = pausedAt && Scheduler::current().elapsed() - *pausedAt >= staleLivePause;
     if (state().isLiveRadio() && (stale || hasNothingOpen())) {
@@ -62,6 +70,10 @@ QCoro::Task<> AudioNotifier::stop()
     if (quor::Quor *target = speaker()) {
         // Reset only once the speaker has stopped: a failure leaves everything as it was.
         co_await stopSpeaker(target);
+        co_return;
+    }
+    if (auto target = renderer()) {
+        co_await stopRenderer(std::move(target));
         co_return;
     }
     stopSonosPolling();
@@ -91,6 +103,10 @@ QCoro::Task<> AudioNotifier::setVolume(double volume)
     const double clamped = std::clamp(volume, 0.0, 1.0);
     if (quor::Quor *target = speaker()) {
         co_await setSpeakerVolume(target, clamped);
+        co_return;
+    }
+    if (auto target = renderer()) {
+        co_await setRendererVolume(std::move(target), clamped);
         co_return;
     }
     m_player->setVolume(clamped);

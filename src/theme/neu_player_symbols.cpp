@@ -104,7 +104,8 @@ QStringList playerSymbolNames()
             QStringLiteral("volumeHigh"),    QStringLiteral("speaker"),      QStringLiteral("speakerFilled"),
             QStringLiteral("phone"),         QStringLiteral("star"),         QStringLiteral("starFilled"),
             QStringLiteral("close"),         QStringLiteral("skipPrevious"), QStringLiteral("skipNext"),
-            QStringLiteral("musicNote"),     QStringLiteral("refresh"),      QStringLiteral("computer")};
+            QStringLiteral("musicNote"),     QStringLiteral("refresh"),      QStringLiteral("computer"),
+            QStringLiteral("renderer")};
 }
 
 bool drawPlayerSymbol(QPainter &p, const QString &name, const QColor &color)
@@ -126,6 +127,12 @@ bool drawPlayerSymbol(QPainter &p, const QString &name, const QColor &color)
         drawWave(p, color, 8.5);
     } else if (name == u"speaker" || name == u"speakerFilled") {
         drawSpeaker(p, color, name == u"speakerFilled");
+    } else if (name == u"renderer") {
+        // A screen on a stand: TVs, receivers and other renderers.
+        stroke(p, color);
+        p.drawRoundedRect(QRectF(2.5, 4.5, 19, 12.5), 2, 2);
+        p.drawLine(QPointF(12, 17), QPointF(12, 20.5));
+        p.drawLine(QPointF(7.5, 20.5), QPointF(16.5, 20.5));
     } else if (name == u"phone") {
         stroke(p, color);
         p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);

@@ -97,6 +97,15 @@ private Q_SLOTS:
         QVERIFY(!view.rewindable && !view.rewindableNow);
     }
 
+    void theRewindNoticeOfTheOutputIsShown()
+    {
+        PlayerState state;
+        state.station = RadioStation{};
+        QCOMPARE(nowPlayingView(state, false).rewindNotice, QString());
+        state.rewindNotice = u"Rewind is not available on \"Kodi\": it can't play the station's rewindable stream."_qs;
+        QCOMPARE(nowPlayingView(state, false).rewindNotice, *state.rewindNotice);
+    }
+
     void star_data()
     {
         QTest::addColumn<bool>("signedIn");

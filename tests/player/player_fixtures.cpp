@@ -3,7 +3,9 @@
 #include "platform/ports.h"
 
 #include "core/errors.h"
+#include "providers/renderer_search.h"
 #include "quor/src/core/quor.h"
+#include "quor/src/renderers/renderer_discovery.h"
 
 namespace halcyra::test {
 
@@ -38,7 +40,15 @@ QCoro::Task<QList<OutputTarget>> runScriptedSearch(std::shared_ptr<ScriptedSpeak
         throw SocketError(QStringLiteral("No route to the speakers"));
     if (script->simulatedNetwork) {
         auto scan = scanSimulatedSpeakers(*script->simulatedNetwork);
-        co_return co_await std::move(scan);
+        const QList<OutputTarget> speakers = co_await std::move(scan);
+        QList<quor::RendererDescription> renderers;
+        const QList<QUrl> locations = script->rendererLocations;
+        for (const QUrl &location : locations) {
+            auto reading = quor::fetchRendererDescription(location);
+            const quor::RendererDescription found = co_await std::move(reading);
+            renderers.append(found);
+        }
+        co_return mergeOutputTargets(speakers, renderers);
     }
     // A named copy: QCoro 0.8 moves out of a non-const lvalue given to co_return.
     QList<OutputTarget> found = script->found;

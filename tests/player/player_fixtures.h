@@ -21,6 +21,8 @@ struct ScriptedSpeakerSearch {
     // When set, the search is the speaker library's real scan of this network (loopback
     // simulators), named as the app names speakers; `found` is then not used.
     std::optional<QString> simulatedNetwork;
+    // Descriptions of generic renderers read alongside that scan, at these addresses.
+    QList<QUrl> rendererLocations;
 
     // Lets every held search finish.
     void release();

@@ -2,6 +2,7 @@
 #include "providers/player_state.h"
 #include "providers/sonos_provider.h"
 #include "quor/src/core/quor.h"
+#include "quor/src/renderers/media_renderer.h"
 #include "widgets/player/player_rules.h"
 
 #include <QTest>
@@ -23,6 +24,14 @@ RadioStation station(QString name, QString country)
 OutputTarget kitchen()
 {
     return OutputTarget::sonos(QStringLiteral("127.0.0.1"), QStringLiteral("Kitchen"), &quor::Quor::forAddress(QStringLiteral("127.0.0.1")));
+}
+OutputTarget livingRoomTv()
+{
+    quor::RendererDescription tv;
+    tv.udn = QStringLiteral("uuid:tv");
+    tv.friendlyName = QStringLiteral("Living Room TV");
+    tv.location = QUrl(QStringLiteral("http://127.0.0.1:49152/description.xml"));
+    return OutputTarget::upnpRenderer(std::make_shared<quor::MediaRenderer>(tv));
 }
 } // namespace
 
@@ -158,6 +167,30 @@ private Q_SLOTS:
         QCOMPARE(view.outputIsSpeaker, speaker);
         QCOMPARE(view.barOutputSymbol, barSymbol);
         QCOMPARE(view.deviceSymbol, rowSymbol);
+    }
+
+    void eachKindOfOutputHasItsSymbolAndMarker_data()
+    {
+        QTest::addColumn<QString>("kind"); // local, sonos or renderer
+        QTest::addColumn<QString>("rowSymbol");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("elsewhere");
+        QTest::addRow("this device") << u"local"_qs << u"computer"_qs << QString() << false;
+        QTest::addRow("a Sonos speaker") << u"sonos"_qs << u"speaker"_qs << u"Sonos"_qs << true;
+        QTest::addRow("a generic renderer") << u"renderer"_qs << u"renderer"_qs << u"DLNA"_qs << true;
+    }
+    void eachKindOfOutputHasItsSymbolAndMarker()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, rowSymbol);
+        QFETCH(QString, marker);
+        QFETCH(bool, elsewhere);
+        const OutputTarget target = kind == u"sonos" ? kitchen() : kind == u"renderer" ? livingRoomTv() : OutputTarget::local();
+        QCOMPARE(deviceSymbol(target), rowSymbol);
+        QCOMPARE(outputKind(target), marker);
+        const PlayerView view = playerView(PlayerState{}, SonosState{}.copyWith({.activeTarget = target}));
+        QCOMPARE(view.outputIsSpeaker, elsewhere);
+        QCOMPARE(view.barOutputSymbol, elsewhere ? u"speakerFilled"_qs : u"speaker"_qs);
     }
 
     void windowKeys_data()

@@ -4,7 +4,14 @@
 #include "core/start_detached.h"
 #include "fake_platform.h"
 #include "providers/audio_provider.h"
+#include "quor/src/core/quor.h"
 #include "sim_support.h"
+#include "test_data.h"
+#include "test_http_server.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 
 #include <QTest>
 #include <QVariantMap>
@@ -105,6 +112,8 @@ PlayerTestDriver::~PlayerTestDriver() = default;
 bool PlayerTestDriver::useSimulatedSpeakers(const QStringList &names)
 {
     m_simulators.clear();
+    // A new household: the topology the library keeps for a few seconds is the last one's.
+    quor::Quor::resetZoneGroupStates();
     QStringList addresses;
     for (int i = 0; i < names.size(); ++i)
         addresses.append(QStringLiteral("127.0.65.%1").arg(i + 2));
@@ -124,6 +133,46 @@ bool PlayerTestDriver::useSimulatedSpeakers(const QStringList &names)
     return true;
 }
 
+namespace {
+// A renderer's own icon: a small screen in a colour of its own, so the picture shows it is not ours.
+QByteArray rendererIconPng(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x1e, 0x88, 0xe5));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(size * 0.06, size * 0.12, size * 0.88, size * 0.62), size * 0.08, size * 0.08);
+    painter.drawRect(QRectF(size * 0.44, size * 0.74, size * 0.12, size * 0.1));
+    painter.drawRoundedRect(QRectF(size * 0.25, size * 0.84, size * 0.5, size * 0.08), size * 0.04, size * 0.04);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+} // namespace
+
+bool PlayerTestDriver::useSimulatedRenderer(const QString &name)
+{
+    // Outside the speakers' scanned /28.
+    m_renderer = std::make_unique<TestHttpServer>();
+    if (!m_renderer->listen(QHostAddress(QStringLiteral("127.0.65.40"))))
+        return false;
+    QByteArray description = testData(QStringLiteral("upnp/gmediarender-description.xml"));
+    const QByteArray friendlyName = QByteArray("<friendlyName>") + name.toHtmlEscaped().toUtf8() + QByteArray("</friendlyName>");
+    description.replace(QByteArray("<friendlyName>gmediarender</friendlyName>"), friendlyName);
+    m_renderer->route("GET", QStringLiteral("/upnp/description.xml"), ScriptedReply::text(description));
+    for (const int size : {64, 128}) {
+        ScriptedReply icon{.status = 200, .reason = {}, .headers = {{"Content-Type", "image/png"}}, .body = rendererIconPng(size)};
+        m_renderer->route("GET", QStringLiteral("/upnp/grender-%1x%1.png").arg(size), icon);
+    }
+    m_search->rendererLocations = {m_renderer->url(QStringLiteral("/upnp/description.xml"))};
+    return true;
+}
+
 void PlayerTestDriver::reset()
 {
     // Back to this computer first: a stop sent to a speaker whose simulator is about to go
@@ -135,7 +184,9 @@ void PlayerTestDriver::reset()
     m_search->release();
     m_search->found.clear();
     m_search->simulatedNetwork.reset();
+    m_search->rendererLocations.clear();
     m_simulators.clear();
+    m_renderer.reset();
     // An empty search leaves the list with this device only.
     startDetached(m_registry.read(sonosProvider)->discoverSpeakers(), QStringLiteral("Test search failed: "));
     m_search->calls = 0;

@@ -22,6 +22,7 @@ namespace halcyra::test {
 
 class FakeAudioPlayer;
 class FakePlatform;
+class TestHttpServer;
 
 // What the player's QML tests do outside QML: play stations on the engine (whose audio
 // player is a fake that the test drives), sign in, and script the speaker search.
@@ -53,6 +54,8 @@ public:
     // Simulated speakers of one household on loopback, named in order; searches then scan
     // for them for real. False (with a warning) when a simulator cannot start.
     Q_INVOKABLE bool useSimulatedSpeakers(const QStringList &names);
+    // A generic renderer on loopback (its description and icon) that those searches also find.
+    Q_INVOKABLE bool useSimulatedRenderer(const QString &name);
     Q_INVOKABLE void reset();
     // A key pressed in a window of the test's own (Qt Quick Test sends keys to its own window).
     Q_INVOKABLE void keyClick(QObject *window, int key, int modifiers = Qt::NoModifier);
@@ -72,6 +75,7 @@ private:
     std::shared_ptr<ScriptedSpeakerSearch> m_search;
     std::shared_ptr<FakeUserStations> m_userStations;
     std::vector<std::unique_ptr<sim::SpeakerSim>> m_simulators;
+    std::unique_ptr<TestHttpServer> m_renderer;
 };
 
 } // namespace halcyra::test

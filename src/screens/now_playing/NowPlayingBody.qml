@@ -82,6 +82,18 @@ Item {
             font.weight: Font.Medium
             color: Theme.mutedText
         }
+        Label {
+            objectName: "rewindNotice"
+            visible: text !== ""
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            text: root.station.rewindNotice
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: Theme.mutedText
+        }
         Flow {
             objectName: "tagChips"
             visible: root.station.tags.length > 0

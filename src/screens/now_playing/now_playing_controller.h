@@ -27,6 +27,7 @@ class NowPlayingController : public QObject {
     Q_PROPERTY(bool canSkip READ canSkip NOTIFY viewChanged)
     Q_PROPERTY(bool rewindable READ rewindable NOTIFY viewChanged)
     Q_PROPERTY(bool rewindableNow READ rewindableNow NOTIFY viewChanged)
+    Q_PROPERTY(QString rewindNotice READ rewindNotice NOTIFY viewChanged)
     Q_PROPERTY(bool starVisible READ starVisible NOTIFY starChanged)
     Q_PROPERTY(bool starFilled READ starFilled NOTIFY starChanged)
     Q_PROPERTY(QString starTooltip READ starTooltip NOTIFY starChanged)
@@ -53,6 +54,7 @@ public:
     bool canSkip() const { return m_view.canSkip; }
     bool rewindable() const { return m_view.rewindable; }
     bool rewindableNow() const { return m_view.rewindableNow; }
+    QString rewindNotice() const { return m_view.rewindNotice; }
     bool starVisible() const { return m_star.visible; }
     bool starFilled() const { return m_star.filled; }
     QString starTooltip() const;

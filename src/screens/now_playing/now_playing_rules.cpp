@@ -38,6 +38,7 @@ NowPlayingView nowPlayingView(const PlayerState &state, bool canSkip)
         .canSkip = canSkip,
         .rewindable = state.liveSeekable || state.sonosDvrActive,
         .rewindableNow = dvrRewindableNow(state),
+        .rewindNotice = state.rewindNotice.value_or(QString()),
     };
 }
 

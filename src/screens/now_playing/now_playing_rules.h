@@ -30,6 +30,8 @@ struct NowPlayingView {
     // there is a window to move in.
     bool rewindable = false;
     bool rewindableNow = false;
+    // Why rewinding is missing on this output, when it is; empty otherwise.
+    QString rewindNotice;
     bool operator==(const NowPlayingView &) const = default;
 };
 NowPlayingView nowPlayingView(const PlayerState &state, bool canSkip);

@@ -51,18 +51,54 @@ BottomSheet {
             required property string name
             required property string symbol
             required property bool active
+            required property string kind
+            required property url iconUrl
             objectName: "speakerRow" + index
             width: parent ? parent.width : 0
             Accessible.name: name
             contentItem: RowLayout {
                 spacing: 16
-                NeuIcon { Layout.preferredWidth: 24; Layout.preferredHeight: 24; name: speakerRow.symbol; color: Theme.ink }
+                Item {
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    // The device's own icon when it has one that loads, else our symbol.
+                    NeuIcon {
+                        anchors.fill: parent
+                        name: speakerRow.symbol
+                        color: Theme.ink
+                        visible: deviceIcon.status !== Image.Ready
+                    }
+                    Image {
+                        id: deviceIcon
+                        objectName: "deviceIcon"
+                        anchors.fill: parent
+                        source: speakerRow.iconUrl
+                        sourceSize: Qt.size(48, 48)
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                        visible: status === Image.Ready
+                    }
+                }
                 Label {
                     Layout.fillWidth: true
                     text: speakerRow.name
                     elide: Text.ElideRight
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "kindMarker"
+                    visible: speakerRow.kind !== ""
+                    text: speakerRow.kind
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                    color: Theme.ink
+                    opacity: 0.7
+                    leftPadding: 6
+                    rightPadding: 6
+                    topPadding: 2
+                    bottomPadding: 2
+                    background: Rectangle { radius: 4; color: "transparent"; border.width: 1; border.color: Theme.ink; opacity: 0.5 }
                 }
                 NeuIcon {
                     objectName: "checkMark"

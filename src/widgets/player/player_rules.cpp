@@ -62,12 +62,21 @@ double muteToggledVolume(double volume)
 
 QString barOutputSymbol(const OutputTarget &target)
 {
-    return target.isSpeaker() ? QStringLiteral("speakerFilled") : QStringLiteral("speaker");
+    return target.isSpeaker() || target.isRenderer() ? QStringLiteral("speakerFilled") : QStringLiteral("speaker");
 }
 
 QString deviceSymbol(const OutputTarget &target)
 {
+    if (target.isRenderer())
+        return QStringLiteral("renderer");
     return target.isSpeaker() ? QStringLiteral("speaker") : QStringLiteral("computer");
+}
+
+QString outputKind(const OutputTarget &target)
+{
+    if (target.isRenderer())
+        return QStringLiteral("DLNA");
+    return target.isSpeaker() ? QStringLiteral("Sonos") : QString();
 }
 
 PlayerView playerView(const PlayerState &state, const SonosState &output)
@@ -83,7 +92,7 @@ PlayerView playerView(const PlayerState &state, const SonosState &output)
         .volume = state.volume,
         .volumeSymbol = volumeSymbol(state.volume),
         .outputName = output.activeTarget.name,
-        .outputIsSpeaker = output.activeTarget.isSpeaker(),
+        .outputIsSpeaker = output.activeTarget.isSpeaker() || output.activeTarget.isRenderer(),
         .barOutputSymbol = barOutputSymbol(output.activeTarget),
         .deviceSymbol = deviceSymbol(output.activeTarget),
         .fullScreenRoute = fullScreenRoute(item),

@@ -45,6 +45,8 @@ double muteToggledVolume(double volume);
 // a speaker; the device row draws a computer for this device (the program runs on one).
 QString barOutputSymbol(const OutputTarget &target);
 QString deviceSymbol(const OutputTarget &target);
+// The marker of the kind of output beside its name: empty for this device.
+QString outputKind(const OutputTarget &target);
 
 // Everything the player bar and the volume-and-device row show, derived from the engine's
 // state and the output selection. Views are told of a change only when this changes.

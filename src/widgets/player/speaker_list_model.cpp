@@ -3,6 +3,7 @@
 #include "core/registry.h"
 #include "core/start_detached.h"
 #include "player_rules.h"
+#include "quor/src/renderers/media_renderer.h"
 
 namespace halcyra {
 
@@ -69,6 +70,10 @@ QVariant SpeakerListModel::data(const QModelIndex &index, int role) const
         return target == m_active;
     case IsSpeakerRole:
         return target.isSpeaker();
+    case KindRole:
+        return outputKind(target);
+    case IconUrlRole:
+        return target.isRenderer() ? target.renderer->description().iconUrl : QUrl();
     default:
         return {};
     }
@@ -76,7 +81,8 @@ QVariant SpeakerListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SpeakerListModel::roleNames() const
 {
-    return {{NameRole, "name"}, {SymbolRole, "symbol"}, {CheckedRole, "active"}, {IsSpeakerRole, "isSpeaker"}};
+    return {{NameRole, "name"}, {SymbolRole, "symbol"}, {CheckedRole, "active"}, {IsSpeakerRole, "isSpeaker"},
+            {KindRole, "kind"}, {IconUrlRole, "iconUrl"}};
 }
 
 void SpeakerListModel::scan()

@@ -17,7 +17,7 @@ class SpeakerListModel : public QAbstractListModel {
     Q_PROPERTY(QString heading READ heading CONSTANT)
     Q_PROPERTY(QString scanTooltip READ scanTooltip CONSTANT)
 public:
-    enum Role { NameRole = Qt::UserRole + 1, SymbolRole, CheckedRole, IsSpeakerRole };
+    enum Role { NameRole = Qt::UserRole + 1, SymbolRole, CheckedRole, IsSpeakerRole, KindRole, IconUrlRole };
 
     explicit SpeakerListModel(QObject *parent = nullptr);
     void setRegistry(Registry *registry);

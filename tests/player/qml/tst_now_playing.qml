@@ -275,6 +275,36 @@ TestCase {
         PlayerTest.reset()
     }
 
+    // A Sonos speaker and a generic renderer found by the same search, side by side, each
+    // with the marker of its kind; the renderer shows its own icon.
+    function test_speakerSheetListsARendererBesideASpeaker_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+    function test_speakerSheetListsARendererBesideASpeaker(data) {
+        showTheme(data.mode)
+        verify(PlayerTest.useSimulatedSpeakers(["Kitchen"]))
+        verify(PlayerTest.useSimulatedRenderer("Living Room TV"))
+        open({ uuid: "jazz", name: "Radio Swiss Jazz", country: "Switzerland", codec: "MP3", bitrate: 128 })
+        mouseClick(item("deviceButton"))
+        const picker = findChild(item("volumeDeviceBar"), "speakerPicker")
+        tryCompare(picker, "position", 1)
+        tryVerify(() => findChild(picker.contentItem, "speakerRow2") !== null, 15000)
+        tryVerify(() => !findChild(picker.contentItem, "discoveringSpinner").visible)
+        const rows = [0, 1, 2].map(i => findChild(picker.contentItem, "speakerRow" + i))
+        compare(rows.map(row => row.name), ["This device", "Kitchen", "Living Room TV"])
+        compare(rows.map(row => findChild(row, "kindMarker").visible), [false, true, true])
+        compare(findChild(rows[1], "kindMarker").text, "Sonos")
+        compare(findChild(rows[2], "kindMarker").text, "DLNA")
+        compare(rows[2].symbol, "renderer")
+        tryCompare(findChild(rows[2], "deviceIcon"), "status", Image.Ready, 5000)
+        compare(findChild(rows[1], "deviceIcon").status, Image.Null)
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(TestSupport.screenshotPath("speaker_sheet_renderer_" + data.mode))
+        picker.close()
+        tryCompare(picker, "opened", false)
+        PlayerTest.reset()
+    }
+
     function cleanupTestCase() {
         TestSupport.setThemeMode("light")
         PlayerTest.reset()
