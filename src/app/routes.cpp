@@ -23,6 +23,8 @@ const QList<Route> &routeTable()
         {QStringLiteral("/about"), QStringLiteral("AboutScreen"), QStringLiteral("About")},
         {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen"), QString()}, // opened from the about screen
         {QStringLiteral("/now-playing"), QStringLiteral("now_playing/NowPlayingScreen"), QString()}, // opened from the player bar
+        {QStringLiteral("/station"), QStringLiteral("stations/StationDetailScreen"), QString()}, // opened from a station tile
+        {QStringLiteral("/station/edit"), QStringLiteral("stations/StationEditScreen"), QString()}, // the add button, or a station's Edit
     };
     return table;
 }

@@ -84,6 +84,7 @@ private Q_SLOTS:
         QTest::addRow("recordings") << QStringLiteral("/recordings") << QStringLiteral("RecordingsScreen");
         QTest::addRow("settings") << QStringLiteral("/settings") << QStringLiteral("SettingsScreen");
         QTest::addRow("feedback") << QStringLiteral("/feedback") << QStringLiteral("FeedbackScreen");
+        QTest::addRow("a new station of one's own") << QStringLiteral("/station/edit") << QStringLiteral("StationEditScreen");
     }
     void everyNamedRouteOpensItsScreen()
     {
