@@ -9,6 +9,9 @@ ColumnLayout {
     id: root
     required property StationDetailController detail
     required property StationTileController playback
+    // The list's header Loader takes its height from the item, and a layout sets only its
+    // implicit height.
+    height: implicitHeight
     spacing: 10
 
     Item { Layout.preferredHeight: 8 }

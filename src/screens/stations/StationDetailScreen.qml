@@ -1,4 +1,4 @@
-pragma ComponentBehavior: Bound
+// No "ComponentBehavior: Bound": the list builds its header in a context of its own.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,14 +12,14 @@ Page {
     // The station the tile showed, and the list it was shown in (the skip context).
     property var station
     property QtObject list: null
-    property alias controller: detail
+    property alias controller: details
     property alias deleteDialog: confirm
 
-    title: detail.shown.name
+    title: details.shown.name
     background: Rectangle { color: Theme.surface }
 
     StationDetailController {
-        id: detail
+        id: details
         station: root.station
         onCloseRequested: {
             if (root.StackView.view)
@@ -27,8 +27,8 @@ Page {
         }
     }
     StationTileController {
-        id: playback
-        station: detail.shown
+        id: player
+        station: details.shown
         list: root.list
     }
 
@@ -54,14 +54,14 @@ Page {
             }
             ToolButton {
                 objectName: "editStation"
-                visible: detail.userStation
+                visible: details.userStation
                 text: "Edit"
                 Accessible.name: "Edit"
-                onClicked: root.StackView.view.push(Qt.resolvedUrl("StationEditScreen.qml"), {station: detail.shown})
+                onClicked: root.StackView.view.push(Qt.resolvedUrl("StationEditScreen.qml"), {station: details.shown})
             }
             ToolButton {
                 objectName: "deleteStation"
-                visible: detail.userStation
+                visible: details.userStation
                 text: "Delete"
                 Accessible.name: "Delete"
                 onClicked: confirm.open()
@@ -74,13 +74,13 @@ Page {
         objectName: "deleteDialog"
         anchors.centerIn: parent
         modal: true
-        title: detail.deleteTitle
-        Label { objectName: "deleteQuestion"; text: detail.deleteQuestion; wrapMode: Text.Wrap }
+        title: details.deleteTitle
+        Label { objectName: "deleteQuestion"; text: details.deleteQuestion; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { objectName: "cancelDelete"; text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { objectName: "confirmDelete"; text: "Delete"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
-        onAccepted: detail.remove()
+        onAccepted: details.remove()
     }
 
     ColumnLayout {
@@ -93,13 +93,13 @@ Page {
             Layout.fillHeight: true
             pagedModel: PagedListModel {
                 family: "similarStations"
-                key: detail.shown.stationuuid
-                emptyText: detail.similarEmptyText
+                key: details.shown.stationuuid
+                emptyText: details.similarEmptyText
             }
             listHeader: StationDetailHeader {
                 width: similar.width
-                detail: detail
-                playback: playback
+                detail: details
+                playback: player
             }
             itemDelegate: StationTile {
                 required property var item
