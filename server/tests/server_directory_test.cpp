@@ -48,6 +48,8 @@ private Q_SLOTS:
             {"search without q", "/api/radio/stations/search?limit=1", "st-rock-1"},
             {"similar: shared tags, itself excluded", "/api/radio/stations/st-jazz-1/similar?limit=20&offset=0",
              "st-jazz-2 st-lounge-1"},
+            // A listener's own station is not in the directory: no similar stations, no error.
+            {"similar of a station the directory lacks", "/api/radio/stations/unknown/similar", ""},
         };
         for (const QString &backend : ServerBackends::names()) {
             for (const auto &[name, path, expected] : cases)
@@ -143,7 +145,6 @@ private Q_SLOTS:
             {"negative offset", "GET", "/api/radio/stations/bytag/jazz?offset=-1", 400},
             {"limit too large", "GET", "/api/radio/stations/bytag/jazz?limit=100000", 400},
             {"top count zero", "GET", "/api/radio/stations/topvote/0", 400},
-            {"similar of unknown station", "GET", "/api/radio/stations/unknown/similar", 404},
             {"unknown endpoint", "GET", "/api/radio/nothing", 404},
             {"wrong method", "DELETE", "/api/radio/tags", 405},
         };

@@ -97,6 +97,8 @@ private Q_SLOTS:
                                                               {QStringLiteral("stationcount"), QStringLiteral("17")}}});
             else if (path == u"/json/stations/byuuid/a")
                 answer = QJsonDocument(QJsonArray{station(QStringLiteral("a"), QStringLiteral("jazz,rock"))});
+            else if (path.startsWith(u"/json/stations/byuuid/")) // the directory's answer for an id it lacks
+                answer = QJsonDocument(QJsonArray{});
             else if (path == u"/json/stations/bytag/jazz")
                 answer = QJsonDocument(QJsonArray{station(QStringLiteral("a"), QStringLiteral("jazz")),
                                                   station(QStringLiteral("b"), QStringLiteral("jazz"))});
@@ -173,12 +175,18 @@ private Q_SLOTS:
         QCOMPARE(reply.array().first()[QStringLiteral("stationuuid")].toString(), QStringLiteral("b"));
     }
 
+    void similarOfAStationTheDirectoryLacksIsEmpty()
+    {
+        const HttpResult reply = TestHttp::get(m_server.url(QStringLiteral("/api/radio/stations/zzz/similar")));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.array(), QJsonArray());
+    }
+
     void upstreamFailures_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::newRow("malformed reply") << QStringLiteral("/api/radio/stations/topvote/50") << 502;
-        QTest::newRow("unknown station") << QStringLiteral("/api/radio/stations/zzz/similar") << 404;
         QTest::newRow("upstream path missing") << QStringLiteral("/api/radio/countries") << 404;
     }
     void upstreamFailures()

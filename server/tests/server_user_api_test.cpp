@@ -4,6 +4,7 @@
 #include "test_http.h"
 
 #include <QDateTime>
+#include <QUuid>
 #include <QTest>
 
 namespace {
@@ -167,6 +168,52 @@ private Q_SLOTS:
         QCOMPARE(alices.first()[QStringLiteral("name")].toString(), QStringLiteral("Alice's"));
     }
 
+    // A directory station is starred as the directory gave it; its icon and website may be
+    // anything, and the star must still work.
+    void myStationsDecorativeAddresses_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("favicon");
+        QTest::addColumn<QString>("homepage");
+        QTest::addColumn<QString>("storedFavicon");
+        QTest::addColumn<QString>("storedHomepage");
+        const QList<std::tuple<const char *, const char *, const char *, const char *, const char *>> cases{
+            {"both web addresses", "https://r.invalid/i.png", "http://r.invalid/", "https://r.invalid/i.png",
+             "http://r.invalid/"},
+            {"both empty", "", "", "", ""},
+            {"the text null", "null", "null", "", ""},
+            {"icon a path from the site's root", "/static/icon.png", "https://r.invalid/radio/",
+             "https://r.invalid/static/icon.png", "https://r.invalid/radio/"},
+            {"icon a path, website unusable", "/icon.png", "r.invalid", "", ""},
+            {"icon a relative path", "icon.png", "https://r.invalid/", "", "https://r.invalid/"},
+            {"other schemes", "data:image/png;base64,AAAA", "javascript:alert(1)", "", ""},
+            {"no host", "http://", "https:///x", "", ""},
+        };
+        for (const QString &backend : ServerBackends::names()) {
+            for (const auto &[name, favicon, homepage, storedFavicon, storedHomepage] : cases)
+                QTest::addRow("%s: %s", qPrintable(backend), name)
+                        << backend << QString::fromUtf8(favicon) << QString::fromUtf8(homepage)
+                        << QString::fromUtf8(storedFavicon) << QString::fromUtf8(storedHomepage);
+        }
+    }
+    void myStationsDecorativeAddresses()
+    {
+        QFETCH(QString, favicon);
+        QFETCH(QString, homepage);
+        QFETCH(QString, storedFavicon);
+        QFETCH(QString, storedHomepage);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QJsonObject body = stationBody(id, QStringLiteral("Starred"));
+        body.insert(QStringLiteral("favicon"), favicon);
+        body.insert(QStringLiteral("homepage"), homepage);
+        const QUrl item = url(u"/api/my-stations/" + id);
+        const HttpResult created = TestHttp::sendJson("PUT", item, body, ServerBackends::alice);
+        QCOMPARE(created.status, 201);
+        QCOMPARE(created.object().value(QStringLiteral("favicon")).toString(), storedFavicon);
+        QCOMPARE(created.object().value(QStringLiteral("homepage")).toString(), storedHomepage);
+        QCOMPARE(TestHttp::send("DELETE", item, {}, {{"Authorization", QByteArray("Bearer ") + ServerBackends::alice}}).status, 204);
+    }
+
     void myStationsValidation_data()
     {
         QTest::addColumn<QString>("backend");
@@ -204,7 +251,10 @@ private Q_SLOTS:
     void nowPlaying()
     {
         const QUrl address = url(QStringLiteral("/api/podcasts/now-playing"));
-        QCOMPARE(TestHttp::get(address, ServerBackends::bob).status, 404);
+        // Never reported: an empty record, which a client reads as "no other device".
+        const HttpResult never = TestHttp::get(address, ServerBackends::bob);
+        QCOMPARE(never.status, 200);
+        QCOMPARE(never.object(), QJsonObject());
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
         const HttpResult put = TestHttp::sendJson("PUT", address, nowPlayingBody(QStringLiteral("dev-1"), true),
                                                   ServerBackends::alice);
@@ -221,7 +271,7 @@ private Q_SLOTS:
         const QDateTime updated = QDateTime::fromString(updatedText, Qt::ISODate);
         QVERIFY(updated.isValid() && updated >= before && updated <= QDateTime::currentDateTimeUtc().addSecs(1));
         // Another user sees nothing of it.
-        QCOMPARE(TestHttp::get(address, ServerBackends::bob).status, 404);
+        QCOMPARE(TestHttp::get(address, ServerBackends::bob).object(), QJsonObject());
         // A later report replaces the record.
         QCOMPARE(TestHttp::sendJson("PUT", address, nowPlayingBody(QStringLiteral("dev-2"), false), ServerBackends::alice).status, 200);
         QCOMPARE(TestHttp::get(address, ServerBackends::alice).object().value(QStringLiteral("device_id")).toString(),

@@ -12,9 +12,13 @@ ApplicationWindow {
 
     // Opens a named route; unknown names are ignored.
     function openRoute(route: string) {
+        openScreen(route, {})
+    }
+    // The same, for a screen that takes properties (a station to show or edit).
+    function openScreen(route: string, properties: var) {
         const screen = Routes.screenFor(route)
         if (screen.toString() !== "")
-            navigator.push(screen.toString())
+            navigator.push(screen.toString(), properties)
     }
 
     width: 1100

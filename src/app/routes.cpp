@@ -25,6 +25,8 @@ const QList<Route> &routeTable()
         {QStringLiteral("/alarm"), QStringLiteral("AlarmScreen"), QString()}, // opened from the settings screen
         {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen"), QString()}, // opened from the about screen
         {QStringLiteral("/now-playing"), QStringLiteral("now_playing/NowPlayingScreen"), QString()}, // opened from the player bar
+        {QStringLiteral("/station"), QStringLiteral("stations/StationDetailScreen"), QString()}, // opened from a station tile
+        {QStringLiteral("/station/edit"), QStringLiteral("stations/StationEditScreen"), QString()}, // the add button, or a station's Edit
     };
     return table;
 }

@@ -10,6 +10,7 @@ target_sources(App PRIVATE
   marlowen/providers/storage_providers.cpp marlowen/providers/storage_providers.h
   marlowen/services/auth_client.cpp marlowen/services/auth_client.h
   marlowen/services/auth_service.cpp marlowen/services/auth_service.h
+  marlowen/services/id_token_claims.cpp marlowen/services/id_token_claims.h
   marlowen/services/oidc_form_encoding.cpp marlowen/services/oidc_form_encoding.h
   marlowen/services/oidc_redirect_listener.cpp marlowen/services/oidc_redirect_listener.h
   marlowen/services/oidc_service.cpp marlowen/services/oidc_service.h

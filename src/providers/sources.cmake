@@ -5,6 +5,8 @@ target_sources(App PRIVATE
   providers/app_settings_provider.cpp providers/app_settings_provider.h
   providers/async_value_notifier.h
   providers/audio_provider.cpp providers/audio_provider.h
+  providers/feedback_provider.cpp providers/feedback_provider.h
+  providers/handoff_rules.cpp providers/handoff_rules.h
   providers/hls_keepalive.cpp providers/hls_keepalive.h
   providers/hls_stall_watch.cpp providers/hls_stall_watch.h
   providers/live_recovery.cpp
@@ -12,6 +14,8 @@ target_sources(App PRIVATE
   providers/mirror_session.cpp providers/mirror_session.h
   providers/live_window.cpp providers/live_window.h
   providers/live_transport.cpp providers/live_transport.h
+  providers/my_stations_access.cpp providers/my_stations_access.h
+  providers/my_stations_provider.cpp providers/my_stations_provider.h
   providers/paged_list.h
   providers/paged_list_access.h
   providers/paged_list_families.cpp providers/paged_list_families.h

@@ -6,7 +6,7 @@ import Halcyra
 ScreenScaffold {
     id: root
     objectName: "AboutScreen"
-    title: "About"
+    title: info.title
 
     AboutInfo { id: info }
 
@@ -42,7 +42,7 @@ ScreenScaffold {
             Label {
                 objectName: "appName"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Halcyra Radio"
+                text: info.appName
                 font.pixelSize: 28
                 font.weight: Font.ExtraBold
             }
@@ -72,20 +72,20 @@ ScreenScaffold {
             Button {
                 objectName: "sendFeedback"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Send feedback"
+                text: info.feedbackLabel
                 leftPadding: 14
                 contentItem: Row {
                     spacing: 8
                     NeuIcon { width: 20; height: 20; name: "feedback"; color: Theme.onAccent; anchors.verticalCenter: parent.verticalCenter }
                     Label {
-                        text: "Send feedback"
+                        text: info.feedbackLabel
                         font.pixelSize: 16
                         font.weight: Font.Bold
                         color: Theme.onAccent
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                onClicked: root.ApplicationWindow.window.openRoute("/feedback")
+                onClicked: root.ApplicationWindow.window.openRoute(info.feedbackRoute)
             }
         }
     }

@@ -92,10 +92,8 @@ Page {
                     id: browse
                     onEntryChosen: (family, key, title) => root.openEntry(family, key, title)
                 }
-                TabPlaceholder {
-                    objectName: "myStationsPlaceholder"
-                    title: home.tabLabels[HomeController.MyStationsTab]
-                    note: home.placeholderNote
+                MyStationsBody {
+                    id: myStations
                 }
                 TabPlaceholder {
                     objectName: "recordingsPlaceholder"
@@ -119,6 +117,7 @@ Page {
                 Accessible.name: home.addButtonLabel
                 ToolTip.visible: hovered
                 ToolTip.text: home.addButtonLabel
+                onClicked: root.ApplicationWindow.window.openRoute(home.addStationRoute)
             }
         }
 

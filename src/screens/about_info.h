@@ -18,6 +18,10 @@ class AboutInfo : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString versionText READ versionText NOTIFY loaded)
     Q_PROPERTY(QString buildText READ buildText NOTIFY loaded)
     Q_PROPERTY(QString description READ description CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString feedbackLabel READ feedbackLabel CONSTANT)
+    // The route that the feedback button opens.
+    Q_PROPERTY(QString feedbackRoute READ feedbackRoute CONSTANT)
 public:
     using QObject::QObject;
 
@@ -26,6 +30,9 @@ public:
     QString versionText() const { return m_versionText; }
     QString buildText() const { return m_buildText; }
     QString description() const;
+    QString title() const { return QStringLiteral("About"); }
+    QString feedbackLabel() const { return QStringLiteral("Send feedback"); }
+    QString feedbackRoute() const { return QStringLiteral("/feedback"); }
 
     // "Version 1.0.0" and "Build 1a2b3c4 · 2026-12-16".
     static QString versionLine(const PackageInfo &info);

@@ -85,6 +85,7 @@ private Q_SLOTS:
         QTest::addRow("settings") << QStringLiteral("/settings") << QStringLiteral("SettingsScreen");
         QTest::addRow("feedback") << QStringLiteral("/feedback") << QStringLiteral("FeedbackScreen");
         QTest::addRow("alarm") << QStringLiteral("/alarm") << QStringLiteral("AlarmScreen");
+        QTest::addRow("a new station of one's own") << QStringLiteral("/station/edit") << QStringLiteral("StationEditScreen");
     }
     void everyNamedRouteOpensItsScreen()
     {

@@ -208,6 +208,20 @@ private Q_SLOTS:
         QVERIFY(!account().state().isOidcAuthenticated());
         QCOMPARE(storedRefreshToken(), std::nullopt);
     }
+
+    void anotherComputerIsNamedFromTheIdToken()
+    {
+        // A computer that has never signed in to this account: no stored user, and the
+        // service already knows the account, so registration answers 409 without a name.
+        browser->waitForFinished(10000);
+        account().clearUser();
+        const QString conflict = QStringLiteral("path=/api/register-oidc status=409");
+        const int conflictsBefore = serverLogCount(conflict);
+        awaitTask(auth().loginOidc(), 60s);
+        QCOMPARE(serverLogCount(conflict) - conflictsBefore, 1);
+        QCOMPARE(account().state().user.username, std::optional<QString>(IdentityProviderProcess::user()));
+        browser->waitForFinished(10000);
+    }
 };
 
 QTEST_GUILESS_MAIN(AccountIntegrationTest)

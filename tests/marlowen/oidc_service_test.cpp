@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(waitFor(probe));
         const OidcTokens tokens = probe->result();
         QCOMPARE(tokens, (OidcTokens{.accessToken = u"at-1"_qs, .refreshToken = u"rt-1"_qs,
-                                     .expiresAt = time->scheduler.now().addSecs(3600)}));
+                                     .expiresAt = time->scheduler.now().addSecs(3600), .idToken = u"idt"_qs}));
 
         const auto exchanges = idp->requestsTo(tokenPath);
         QCOMPARE(exchanges.size(), 1);

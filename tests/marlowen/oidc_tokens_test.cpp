@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/json_read.h"
 #include "core/virtual_scheduler.h"
+#include "marlowen/services/id_token_claims.h"
 #include "marlowen/services/oidc_form_encoding.h"
 #include "marlowen/services/oidc_tokens.h"
 
@@ -121,6 +122,39 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(std::optional<QString>, value);
         QCOMPARE(formValue(formDecode(query), key), value);
+    }
+
+    void namesTheUserFromTheIdToken_data()
+    {
+        QTest::addColumn<QString>("idToken");
+        QTest::addColumn<std::optional<IdTokenUser>>("user");
+        using User = std::optional<IdTokenUser>;
+        const auto token = [](const QByteArray &payload) -> QString {
+            return u"eyJhbGciOiJSUzI1NiJ9."_qs
+                   + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+                   + u".c2ln"_qs;
+        };
+        QTest::addRow("preferred name") << token(R"({"sub":"s-1","preferred_username":"alice"})")
+                                        << User({.subject = u"s-1"_qs, .name = u"alice"_qs});
+        QTest::addRow("only the subject") << token(R"({"sub":"s-1"})") << User({.subject = u"s-1"_qs, .name = u"s-1"_qs});
+        QTest::addRow("blank preferred name") << token(R"({"sub":"s-1","preferred_username":"  "})")
+                                              << User({.subject = u"s-1"_qs, .name = u"s-1"_qs});
+        QTest::addRow("preferred name not a text") << token(R"({"sub":"s-1","preferred_username":7})")
+                                                   << User({.subject = u"s-1"_qs, .name = u"s-1"_qs});
+        QTest::addRow("no subject") << token(R"({"preferred_username":"alice"})") << User();
+        QTest::addRow("empty claims") << token("{}") << User();
+        QTest::addRow("payload not JSON") << token("alice") << User();
+        QTest::addRow("payload an array") << token("[]") << User();
+        QTest::addRow("not base64url") << u"a.b*c.d"_qs << User();
+        QTest::addRow("two parts") << u"a.b"_qs << User();
+        QTest::addRow("opaque") << u"idt"_qs << User();
+        QTest::addRow("too long") << token("{\"sub\":\"" + QByteArray(20000, 'x') + "\"}") << User();
+    }
+    void namesTheUserFromTheIdToken()
+    {
+        QFETCH(QString, idToken);
+        QFETCH(std::optional<IdTokenUser>, user);
+        QCOMPARE(idTokenUser(idToken), user);
     }
 };
 

@@ -63,7 +63,34 @@ TestCase {
         mouseClick(findChild(screen, "sendFeedback"))
         tryCompare(frame.navigator, "depth", 3)
         compare(frame.navigator.currentItem.objectName, "FeedbackScreen")
-        compare(frame.navigator.currentItem.title, "Feedback")
+        compare(frame.navigator.currentItem.title, "Send feedback")
+    }
+
+    function test_feedbackForm_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+    function test_feedbackForm(data) {
+        showTheme(data.mode)
+        frame.openRoute("/feedback")
+        tryCompare(frame.navigator, "depth", 3)
+        tryCompare(frame.navigator, "busy", false)
+        const screen = frame.navigator.currentItem
+        compare(findChild(screen, "feedbackIntro").text,
+                "Found a bug or have an idea? Let us know — it goes straight to the developer.")
+        const message = findChild(screen, "feedbackMessage")
+        compare(message.placeholderText, "What works, what doesn't, what you'd like…")
+        // A blank message is refused in place: the screen stays.
+        mouseClick(findChild(screen, "feedbackSend"))
+        tryCompare(NoticeController, "snackBarText", "Please enter a message.")
+        compare(frame.navigator.depth, 3)
+        message.text = "The jazz station stutters after an hour."
+        compare(screen.form.message, message.text)
+        compare(findChild(screen, "feedbackCounter").text, message.text.length + "/5000")
+        findChild(screen, "feedbackContact").text = "listener@example.invalid"
+        compare(screen.form.contact, "listener@example.invalid")
+        waitForRendering(frame.contentItem)
+        grabImage(frame.contentItem).save(TestSupport.screenshotPath("feedback_" + data.mode))
+        NoticeController.clearSnackBars()
     }
 
     function cleanupTestCase() {

@@ -3,12 +3,39 @@
 #include "http/json_input.h"
 #include "storage/sql.h"
 
+#include <QUrl>
+
 namespace halcyra::server {
 
 namespace {
 
 constexpr qsizetype maxUuidLength = 64;
 constexpr qsizetype maxOwnStationFieldLength = 2048;
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+// The icon and the website only decorate a station, and the directory's own records often
+// carry "", "null" or a path there: such a value is dropped (a path from the site's root is
+// resolved against the website first) instead of refusing a station that plays. The stream
+// addresses stay strict.
+QString decorativeAddress(const QString &value, const QString &homepage)
+{
+    const QUrl url(value, QUrl::StrictMode);
+    if (isWebAddress(url))
+        return value;
+    const QUrl base(homepage, QUrl::StrictMode);
+    const bool rootPath = value.startsWith(u'/') && !value.startsWith(u"//");
+    if (rootPath && url.isValid() && isWebAddress(base)) {
+        const QUrl resolved = base.resolved(url);
+        if (isWebAddress(resolved))
+            return resolved.toString(QUrl::FullyEncoded);
+    }
+    return {};
+}
 
 // Validates the body against the station keys; the path's id wins over a body id that agrees.
 MyStation stationFromBody(const ApiRequest &request)
@@ -37,8 +64,8 @@ MyStation stationFromBody(const ApiRequest &request)
     };
     json::checkWebAddress(station.url, QStringLiteral("url"), false);
     json::checkWebAddress(station.urlResolved, QStringLiteral("url_resolved"), true);
-    json::checkWebAddress(station.favicon, QStringLiteral("favicon"), true);
-    json::checkWebAddress(station.homepage, QStringLiteral("homepage"), true);
+    station.homepage = decorativeAddress(station.homepage, {});
+    station.favicon = decorativeAddress(station.favicon, station.homepage);
     return station;
 }
 

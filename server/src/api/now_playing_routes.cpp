@@ -54,9 +54,9 @@ QCoro::Task<Reply> NowPlayingRoutes::get(const ApiRequest &request)
     const UserRecord user = co_await m_auth.requireUser(request);
     const auto work = [id = user.id](Database &db) { return UserDataStore(db.handle()).nowPlaying(id); };
     const std::optional<QJsonObject> record = co_await m_sql.run(work);
-    if (!record)
-        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Nothing is playing"));
-    co_return Reply::json(*record);
+    // No report yet is an empty record rather than 404: a client's heartbeat then reports
+    // itself (no "device_id") and its banner finds no item, with nothing to log as a failure.
+    co_return Reply::json(record.value_or(QJsonObject()));
 }
 
 } // namespace halcyra::server

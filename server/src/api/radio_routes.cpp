@@ -177,8 +177,10 @@ QCoro::Task<Reply> RadioRoutes::similar(const ApiRequest &request)
         return stationList(*stations, base);
     };
     const std::optional<QByteArray> body = co_await m_sql.run(work);
+    // A station the directory does not know (a listener's own station) has no similar
+    // stations; that is an empty list, not an error the detail screen would show.
     if (!body)
-        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
+        co_return Reply::json(QJsonArray());
     co_return jsonBody(*body);
 }
 

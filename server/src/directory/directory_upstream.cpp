@@ -157,8 +157,8 @@ QCoro::Task<Reply> DirectoryUpstream::similar(QString stationuuid, int limit, in
 {
     const QJsonDocument found = co_await fetch(u"/stations/byuuid/" + segment(stationuuid), {});
     const QJsonArray matches = found.array();
-    if (matches.isEmpty())
-        throw ApiError(404, QStringLiteral("not_found"), QStringLiteral("Unknown station"));
+    if (matches.isEmpty()) // not in the directory, such as a listener's own station
+        co_return Reply::json(QJsonArray());
     const auto station = StationRecord::fromDirectoryJson(matches.first().toObject());
     const QStringList tags = station ? station->tagList() : QStringList();
     if (tags.isEmpty())

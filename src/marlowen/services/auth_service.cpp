@@ -1,5 +1,6 @@
 #include "auth_service.h"
 
+#include "id_token_claims.h"
 #include "oidc_service.h"
 #include "session_credentials.h"
 
@@ -50,6 +51,7 @@ struct AuthService::Session {
     SingleFlight<bool> autoUnlock;
     SingleFlight<std::optional<QString>> renewal;
     std::optional<std::chrono::milliseconds> lastRenewalFailure; // scheduler's monotonic time
+    std::optional<QString> idToken; // of the latest sign-in or renewal, for naming the user
 };
 
 AuthService::AuthService(Dependencies dependencies)
@@ -96,6 +98,7 @@ QCoro::Task<> AuthService::loginWith(std::shared_ptr<Session> session)
     deps.store->setOidcTokens(tokens.accessToken, tokens.expiresAt, tokens.refreshToken);
     deps.sync->setAccessToken(tokens.accessToken);
     deps.sessionExpired->set(false);
+    session->idToken = tokens.idToken;
     co_await registerAccount(session, true);
     if (!tokens.refreshToken)
         co_return;
@@ -178,6 +181,8 @@ QCoro::Task<std::optional<QString>> AuthService::doSharedRefresh(std::shared_ptr
         const OidcTokens tokens = co_await deps.oidc->refresh(*stored);
         deps.store->setOidcTokens(tokens.accessToken, tokens.expiresAt, tokens.refreshToken);
         deps.sync->setAccessToken(tokens.accessToken);
+        if (tokens.idToken)
+            session->idToken = tokens.idToken;
         // The provider has already retired the old token: the new one is stored before this
         // renewal ends, so no later renewal can present the used one.
         if (tokens.refreshToken)
@@ -216,12 +221,26 @@ QCoro::Task<> AuthService::registerAccount(std::shared_ptr<Session> session, boo
         deps.store->setUser({.username = response.username.value_or(response.userId), .userId = response.userId});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (errorText(error).contains(u"409"))
+        if (errorText(error).contains(u"409")) {
+            nameFromIdToken(session);
             co_return;
+        }
         if (interactive)
             std::rethrow_exception(error);
         logDebug(QStringLiteral("Auto-login register failed: "), error);
     }
+}
+
+void AuthService::nameFromIdToken(const std::shared_ptr<Session> &session)
+{
+    // Already registered (from another device, or by a request that reached the service
+    // first): the service keeps its 409 and names nobody, so a computer that has no stored
+    // user takes the name from the ID token.
+    MarlowenNotifier &store = *session->deps.store;
+    if (store.state().user.username || !session->idToken)
+        return;
+    if (const std::optional<IdTokenUser> user = idTokenUser(*session->idToken))
+        store.setUser({.username = user->name, .oidcSub = user->subject});
 }
 
 const Provider<SyncApi> syncApiProvider{

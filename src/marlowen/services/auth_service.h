@@ -70,6 +70,7 @@ private:
     static QCoro::Task<std::optional<QString>> sharedRefresh(std::shared_ptr<Session> session);
     static QCoro::Task<std::optional<QString>> doSharedRefresh(std::shared_ptr<Session> session);
     static QCoro::Task<> registerAccount(std::shared_ptr<Session> session, bool interactive);
+    static void nameFromIdToken(const std::shared_ptr<Session> &session);
     static QCoro::Task<> endRejectedSession(std::shared_ptr<Session> session);
 
     std::shared_ptr<Session> m_session;

@@ -48,7 +48,7 @@ OidcTokens OidcTokens::fromJson(const QJsonObject &json)
     if (!access.isString())
         throw wrongType(u"access_token", u"a text");
     OidcTokens tokens{.accessToken = access.toString(), .refreshToken = optionalText(json, u"refresh_token")};
-    optionalText(json, u"id_token");
+    tokens.idToken = optionalText(json, u"id_token");
     tokens.expiresAt = expiryFrom(json);
     return tokens;
 }

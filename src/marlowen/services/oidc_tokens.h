@@ -9,12 +9,13 @@
 namespace halcyra {
 
 // What one sign-in or renewal obtained from the identity provider. The ID token is only
-// checked to be text when present (its signature and claims are not verified) and then
-// dropped: nothing here uses it.
+// checked to be text when present (its signature and claims are not verified); it names the
+// user when the service's registration does not (an account registered from another device).
 struct OidcTokens {
     QString accessToken;
     std::optional<QString> refreshToken;
     std::optional<QDateTime> expiresAt;
+    std::optional<QString> idToken;
 
     bool operator==(const OidcTokens &) const = default;
 

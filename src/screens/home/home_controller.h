@@ -32,6 +32,8 @@ class HomeController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString searchActionLabel READ searchActionLabel NOTIFY searchingChanged)
     Q_PROPERTY(bool showAddButton READ showAddButton NOTIFY addButtonChanged)
     Q_PROPERTY(QString addButtonLabel READ addButtonLabel CONSTANT)
+    // The screen the add button opens: the form of a new station of one's own.
+    Q_PROPERTY(QString addStationRoute READ addStationRoute CONSTANT)
     // Under the title of a tab whose content is not here yet.
     Q_PROPERTY(QString placeholderNote READ placeholderNote CONSTANT)
     // The empty text of the station list that a country or tag opens.
@@ -60,6 +62,7 @@ public:
     QString searchActionLabel() const;
     bool showAddButton() const { return m_currentTab == MyStationsTab && !m_searching; }
     QString addButtonLabel() const { return QStringLiteral("Add station"); }
+    QString addStationRoute() const { return QStringLiteral("/station/edit"); }
     QString placeholderNote() const { return QStringLiteral("Coming soon."); }
     QString entryEmptyText() const { return QStringLiteral("No stations found"); }
     bool signedIn() const { return m_signedIn; }

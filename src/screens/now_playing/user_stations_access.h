@@ -11,7 +11,7 @@ namespace halcyra {
 
 // What the now-playing star needs from the account and the user's own stations: whether
 // somebody is signed in, and whether a station is theirs. The account and the user's
-// stations provide the real one; until they do, nobody is signed in.
+// stations provide the real one (AccountUserStations); this one, for tests, reads signed out.
 class UserStationsAccess : public QObject {
     Q_OBJECT
 public:

@@ -29,7 +29,12 @@ T.ItemDelegate {
         list: root.list
     }
 
-    onClicked: tile.play()
+    // The row opens the station's own screen; its trailing button plays.
+    onClicked: {
+        const window = root.ApplicationWindow.window
+        if (window && window.openScreen)
+            window.openScreen(tile.detailRoute, {station: root.station, list: root.list})
+    }
 
     contentItem: Item {
         StationFavicon {

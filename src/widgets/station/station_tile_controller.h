@@ -28,6 +28,8 @@ class StationTileController : public QObject {
     // A StationTileController::Action, as an int for Qt 6.4's compiled QML.
     Q_PROPERTY(int action READ action NOTIFY actionChanged)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY actionChanged)
+    // The screen that a tap on the row opens: the station's detail.
+    Q_PROPERTY(QString detailRoute READ detailRoute CONSTANT)
 public:
     enum Action { Play, Stop, Progress };
     Q_ENUM(Action)
@@ -47,6 +49,7 @@ public:
     QString userStationTip() const { return QStringLiteral("Your station"); }
     int action() const { return int(m_action); }
     QString actionLabel() const;
+    QString detailRoute() const { return QStringLiteral("/station"); }
 
     // The trailing button: stops this station while it plays, else plays it.
     Q_INVOKABLE void activate();

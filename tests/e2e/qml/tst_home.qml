@@ -25,6 +25,9 @@ TestCase {
             color: Theme.surface
             font.family: Theme.fontFamily
             function openRoute(route) { }
+            function openScreen(route, properties) {
+                navigator.push(Routes.screenFor(route).toString(), properties)
+            }
             StackView {
                 id: navigator
                 anchors.fill: parent
@@ -88,14 +91,14 @@ TestCase {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
 
-    function test_topVotedListsTheDirectoryAndAClickPlaysThenTheRowStops() {
+    function test_topVotedListsTheDirectoryAndItsPlayButtonPlaysThenStops() {
         const list = stationList("topVoted")
         tryVerify(() => list.count > 0, 20000)
         tryVerify(() => firstTile(list) !== null)
         const tile = firstTile(list)
         verify(findChild(tile, "stationName").text.length > 0)
 
-        mouseClick(tile)
+        mouseClick(findChild(tile, "stationAction"))
         const progress = findChild(tile, "stationProgress")
         const action = findChild(tile, "stationAction")
         tryCompare(progress, "active", true)
@@ -186,7 +189,8 @@ TestCase {
         compare(add.visible, false)
         mouseClick(findChild(home, "homeTab1"))
         compare(home.controller.currentTab, 1)
-        verify(findChild(home, "myStationsPlaceholder").visible)
+        verify(findChild(home, "MyStationsBody").visible)
+        compare(findChild(home, "myStationsMessage").text, "Log in to manage your custom stations.")
         compare(add.visible, true)
         home.controller.openSearch()
         compare(add.visible, false)
@@ -221,6 +225,32 @@ TestCase {
         tryVerify(() => firstTile(results) !== null)
         shot("search_results_" + data.mode)
         keyClick(Qt.Key_Escape)
+        TestSupport.setThemeMode("light")
+    }
+
+    function test_aTapOpensTheStationWithItsSimilarStations_data() { return themes_data() }
+    function test_aTapOpensTheStationWithItsSimilarStations(data) {
+        TestSupport.setThemeMode(data.mode)
+        tryVerify(() => Qt.colorEqual(Theme.surface, data.mode === "dark" ? "#1B1B1F" : "#FFFDF5"), 2000)
+        const list = stationList("topVoted")
+        tryVerify(() => list.count > 0, 20000)
+        tryVerify(() => firstTile(list) !== null)
+        const tile = firstTile(list)
+        mouseClick(tile)
+        tryCompare(window.navigator, "depth", 2)
+        tryCompare(window.navigator, "busy", false)
+        const detail = window.navigator.currentItem
+        compare(detail.objectName, "StationDetailScreen")
+        compare(FakePlayer.openPending(), false) // a tap opens, it does not play
+        compare(findChild(detail, "detailTitle").text, tile.station.name)
+        compare(findChild(detail, "editStation").visible, false) // a directory station
+        const similar = findChild(detail, "similarStations")
+        compare(detail.controller.similarHeading, "More like this")
+        tryCompare(similar.pagedModel, "loading", false, 20000)
+        verify(similar.count > 0)
+        shot("station_detail_" + data.mode)
+        window.navigator.pop()
+        tryCompare(window.navigator, "depth", 1)
         TestSupport.setThemeMode("light")
     }
 }

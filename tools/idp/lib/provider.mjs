@@ -64,6 +64,9 @@ export function createProvider({ issuer, clientId, accessTokenTtl, rotateRefresh
       profile: ['name', 'preferred_username'],
       email: ['email', 'email_verified'],
     },
+    // The ID token carries the profile claims as well, so the app can name a user whose
+    // account the service already knows (its registration then answers 409 with no name).
+    conformIdTokenClaims: false,
     pkce: { methods: ['S256'], required: () => true },
     features: {
       devInteractions: { enabled: false },

@@ -51,6 +51,7 @@ describe('code flow with rotating refresh tokens', () => {
     assert.equal(idToken.iss, idp.url);
     assert.equal(idToken.aud, CLIENT_ID);
     assert.equal(idToken.sub, 'demo');
+    assert.equal(idToken.preferred_username, 'demo');
 
     const info = await userinfo(idp.url, tokens.json.access_token);
     assert.equal(info.status, 200);

@@ -1,0 +1,84 @@
+// Qt Quick Test runner for the screens of a signed-in listener against the real stand-in
+// service and a real identity provider, with a small website on loopback for stream
+// discovery. The audio player is the fake one.
+
+#include "core/registry.h"
+#include "theme/neu_style.h"
+
+#include "fake_platform.h"
+#include "qml/test_support.h"
+#include "signed_in_service.h"
+#include "test_http_server.h"
+
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include <memory>
+
+extern void qml_register_types_Halcyra();
+
+// The service and website addresses that the QML tests type into forms.
+class SignedInSupport : public QObject {
+    Q_OBJECT
+public:
+    SignedInSupport(halcyra::test::SignedInService &service, halcyra::test::TestHttpServer &website)
+        : m_service(service)
+        , m_website(website)
+    {
+    }
+    Q_INVOKABLE QString stationUrl(const QString &name) const { return m_service.stationUrl(name); }
+    Q_INVOKABLE QString websiteUrl(const QString &path) const { return m_website.url(path).toString(); }
+
+private:
+    halcyra::test::SignedInService &m_service;
+    halcyra::test::TestHttpServer &m_website;
+};
+
+class QuickSignedInTestSetup : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        qml_register_types_Halcyra();
+        halcyra::useNeuStyle();
+        if (!m_service.start())
+            qFatal("the signed-in service did not start: %s", qPrintable(m_service.error()));
+        if (!m_website.listen())
+            qFatal("the test website did not start");
+        // A page that links a playlist of two of the service's demo stations.
+        const QByteArray pls = "[playlist]\nNumberOfEntries=2\nFile1=" + m_service.stationUrl(QStringLiteral("lofi")).toUtf8()
+                               + "\nFile2=" + m_service.stationUrl(QStringLiteral("jazz")).toUtf8() + "\nVersion=2\n";
+        m_website.route("GET", QStringLiteral("/radio/listen.pls"),
+                        halcyra::test::ScriptedReply{.headers = {{"Content-Type", "audio/x-scpls"}}, .body = pls});
+        m_website.route("GET", QStringLiteral("/radio/"),
+                        halcyra::test::ScriptedReply{.headers = {{"Content-Type", "text/html"}},
+                                                     .body = "<html><head><title>Harbour Lights Radio</title></head>"
+                                                             "<body><a href=\"listen.pls\">Listen</a></body></html>"});
+        m_registry = std::make_unique<halcyra::Registry>(m_fake.platform);
+        m_service.useIn(*m_registry);
+        if (!m_service.signIn(*m_registry))
+            qFatal("sign-in failed: %s", qPrintable(m_service.error()));
+        halcyra::Registry::setInstance(m_registry.get());
+        m_support.setPlatform(&m_fake);
+        m_signedIn = std::make_unique<SignedInSupport>(m_service, m_website);
+        qmlRegisterSingletonInstance("HalcyraTest", 1, 0, "TestSupport", &m_support);
+        qmlRegisterSingletonInstance("HalcyraTest", 1, 0, "SignedIn", m_signedIn.get());
+    }
+    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+    void cleanupTestCase()
+    {
+        halcyra::Registry::setInstance(nullptr);
+        m_registry.reset();
+    }
+
+private:
+    halcyra::test::SignedInService m_service;
+    halcyra::test::TestHttpServer m_website;
+    halcyra::test::FakePlatform m_fake;
+    TestSupport m_support;
+    std::unique_ptr<SignedInSupport> m_signedIn;
+    std::unique_ptr<halcyra::Registry> m_registry;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(halcyra_qml_signed_in, QuickSignedInTestSetup)
+#include "quick_test_signed_in_main.moc"
