@@ -79,6 +79,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QVERIFY(platform->http->waitUntilIdle());
         engine.reset();
         settings.reset();
         registry.reset();

@@ -81,9 +81,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        // A play registers its click with the directory on the side; let it end before the
-        // server goes, or its reply is still awaited when the process exits.
-        QTRY_COMPARE(platform->http->requestsUnderway(), 0);
+        QVERIFY(platform->http->waitUntilIdle());
         engine.reset();
         registry.reset();
         userStations.reset();

@@ -167,6 +167,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QVERIFY(platform->http->waitUntilIdle());
         alarm.reset();
         notices.reset();
         engine.reset();

@@ -147,6 +147,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QVERIFY(platform->http->waitUntilIdle());
         timer.reset();
         engine.reset();
         registry.reset();
