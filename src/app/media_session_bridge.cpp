@@ -20,10 +20,10 @@ MediaSessionBridge::MediaSessionBridge(Registry &registry, MediaSession &session
     , m_session(session)
     , m_window(window)
     , m_engine(registry.read(audioPlayerProvider))
-    , m_favicons(registry.read(faviconCacheProvider))
+    , m_art(registry.read(faviconCacheProvider))
 {
     connect(m_engine.get(), &AudioNotifier::stateChanged, this, &MediaSessionBridge::republish);
-    connect(m_favicons.get(), &FaviconCache::ready, this, &MediaSessionBridge::onFaviconReady);
+    connect(&m_art.cache(), &FaviconCache::ready, this, &MediaSessionBridge::onFaviconReady);
     m_session.attach(this);
     republish();
 }
@@ -31,14 +31,12 @@ MediaSessionBridge::MediaSessionBridge(Registry &registry, MediaSession &session
 MediaSessionBridge::~MediaSessionBridge()
 {
     m_session.attach(nullptr);
-    if (!m_faviconAddress.isEmpty())
-        m_favicons->release(m_faviconAddress);
 }
 
 void MediaSessionBridge::republish()
 {
     const PlayerState &player = m_engine->state();
-    const QUrl art = artFor(player.station ? player.station->favicon : QString());
+    const QUrl art = m_art.localFileFor(player.station ? player.station->favicon : QString());
     MediaSessionState next = MediaSessionRules::sessionState(player, m_engine->canSkip(), art);
     if (next == m_published)
         return;
@@ -49,28 +47,9 @@ void MediaSessionBridge::republish()
         m_session.positionJumped(m_published.position);
 }
 
-QUrl MediaSessionBridge::artFor(const QString &faviconAddress)
-{
-    const QUrl address(faviconAddress, QUrl::StrictMode);
-    const bool usable = address.isValid() && (address.scheme() == u"http" || address.scheme() == u"https");
-    if (!usable) {
-        if (!m_faviconAddress.isEmpty())
-            m_favicons->release(std::exchange(m_faviconAddress, QUrl()));
-        return {};
-    }
-    if (address != m_faviconAddress) {
-        if (!m_faviconAddress.isEmpty())
-            m_favicons->release(m_faviconAddress);
-        m_faviconAddress = address;
-        // Pending: ready() republishes; failed: there is no icon to show.
-        m_favicons->request(address);
-    }
-    return m_favicons->localUrl(address);
-}
-
 void MediaSessionBridge::onFaviconReady(const QUrl &address)
 {
-    if (address == m_faviconAddress)
+    if (address == m_art.address())
         republish();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station_icon_hold.h"
+
 #include "platform/media_session.h"
 
 #include <QObject>
@@ -12,7 +14,6 @@
 namespace halcyra {
 
 class AudioNotifier;
-class FaviconCache;
 class Registry;
 
 // Connects the playback engine to the desktop's media controls: publishes what the engine
@@ -38,16 +39,13 @@ public:
 
 private:
     void republish();
-    // The local file of the station's icon, asked of the cache once per station.
-    QUrl artFor(const QString &faviconAddress);
     void onFaviconReady(const QUrl &address);
 
     Registry &m_registry;
     MediaSession &m_session;
     QPointer<QWindow> m_window;
     std::shared_ptr<AudioNotifier> m_engine;
-    std::shared_ptr<FaviconCache> m_favicons;
-    QUrl m_faviconAddress; // the icon asked for, released when the station changes
+    StationIconHold m_art; // the station's icon, as the desktop shows it
     MediaSessionState m_published;
 };
 

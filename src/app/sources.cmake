@@ -6,6 +6,7 @@ target_sources(App PRIVATE
   app/notice_controller.cpp app/notice_controller.h
   app/routes.cpp app/routes.h
   app/title_notification_rules.cpp app/title_notification_rules.h
+  app/station_icon_hold.cpp app/station_icon_hold.h
   app/title_notifier.cpp app/title_notifier.h
   app/tray_bridge.cpp app/tray_bridge.h
 )

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station_icon_hold.h"
+
 #include "platform/desktop_notifications.h"
 #include "providers/player_state.h"
 
@@ -14,7 +16,6 @@ namespace halcyra {
 
 class AudioNotifier;
 class DesktopSettings;
-class FaviconCache;
 class Registry;
 
 // Announces each new title on the desktop, with the station's icon, while the listener has
@@ -28,15 +29,12 @@ public:
 
 private:
     void onEngineChanged();
-    // The local file of the station's icon, asked of the cache once per station.
-    QUrl iconFor(const QString &faviconAddress);
 
     DesktopNotifications &m_notifications;
     QPointer<QWindow> m_window;
     std::shared_ptr<AudioNotifier> m_engine;
     std::shared_ptr<DesktopSettings> m_settings;
-    std::shared_ptr<FaviconCache> m_favicons;
-    QUrl m_faviconAddress; // the icon asked for, released when the station changes
+    StationIconHold m_icon;
     PlayerState m_seen;
 };
 
