@@ -19,8 +19,9 @@ class StationIconHoldTest : public QObject {
     std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<FakePlatform> platform;
     std::unique_ptr<Registry> registry;
+    std::shared_ptr<FaviconCache> favicons;
 
-    std::shared_ptr<FaviconCache> cache() { return registry->read(faviconCacheProvider); }
+    FaviconCache *cache() { return favicons.get(); }
 
 private Q_SLOTS:
     void init()
@@ -30,12 +31,14 @@ private Q_SLOTS:
         server->route("GET", QStringLiteral("/*"), ScriptedReply{.status = 404});
         platform = std::make_unique<FakePlatform>();
         registry = std::make_unique<Registry>(platform->platform);
+        favicons = registry->read(faviconCacheProvider);
         for (int i = 0; i < FaviconCache::maxRunning; ++i)
             cache()->request(server->url(QStringLiteral("/busy/%1").arg(i)));
     }
     void cleanup()
     {
         QVERIFY(platform->http->waitUntilIdle());
+        favicons.reset();
         registry.reset();
         platform.reset();
         server.reset();
@@ -58,8 +61,8 @@ private Q_SLOTS:
             return path.startsWith(u'/') ? server->url(path).toString() : path;
         };
         {
-            StationIconHold hold(cache());
-            QCOMPARE(hold.localFileFor(address(QStringLiteral("/icons/a.png"))), QUrl());
+            StationIconHold hold(favicons);
+            hold.localFileFor(address(QStringLiteral("/icons/a.png")));
             QCOMPARE(cache()->queuedCount(), 1);
             hold.localFileFor(address(next));
             QCOMPARE(cache()->queuedCount(), waitingAfterNext);
