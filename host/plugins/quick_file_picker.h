@@ -19,6 +19,13 @@ Q_SIGNALS:
 class QuickFilePicker final : public FilePicker {
 public:
     QCoro::Task<std::optional<QString>> pickFile(QString title, QList<FileFilter> filters) override;
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QList<FileFilter> filters,
+                                                     QString suggestedName) override;
+
+private:
+    enum class Mode { open, save };
+    QCoro::Task<std::optional<QString>> pick(Mode mode, QString title, QList<FileFilter> filters,
+                                             QString suggestedName);
 };
 
 // "OPML files (*.opml *.xml)" for each filter.

@@ -51,11 +51,15 @@ struct FileFilter {
     QStringList patterns;   // {"*.opml", "*.xml"}
 };
 
-// Lets the user choose a file; none when they cancel.
+// Lets the user choose a file to read, or a place to write one; none when they cancel.
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
     virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QList<FileFilter> filters) = 0;
+    // suggestedName: the file name offered at first ("My stations.m3u"). The dialog asks
+    // before an existing file is replaced.
+    virtual QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QList<FileFilter> filters,
+                                                             QString suggestedName) = 0;
 };
 
 struct PackageInfo {
