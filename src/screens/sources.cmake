@@ -14,6 +14,7 @@ target_sources(App PRIVATE
   screens/stations/station_detail_screen.cpp screens/stations/station_detail_screen.h
   screens/stations/station_edit_screen.cpp screens/stations/station_edit_screen.h
   screens/stations/station_form_rules.cpp screens/stations/station_form_rules.h
+  screens/stations/station_list_transfer.cpp screens/stations/station_list_transfer.h
 )
 list(APPEND HALCYRA_QML_FILES
   screens/AboutScreen.qml

@@ -12,18 +12,48 @@ Item {
     property alias model: stations
 
     MyStationsModel { id: stations }
+    StationListTransfer { id: transfer }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        ListFilterField {
-            objectName: "myStationsFilter"
+        RowLayout {
             Layout.fillWidth: true
             Layout.margins: 12
-            visible: stations.showFilter
-            hint: stations.filterHint
-            onFilterChanged: text => stations.filterText = text
+            spacing: 8
+
+            ListFilterField {
+                objectName: "myStationsFilter"
+                Layout.fillWidth: true
+                visible: stations.showFilter
+                hint: stations.filterHint
+                onFilterChanged: text => stations.filterText = text
+            }
+            Item { Layout.fillWidth: true; visible: !stations.showFilter }
+            Label {
+                objectName: "transferStatus"
+                visible: text.length > 0
+                text: transfer.status
+                color: Theme.mutedText
+                elide: Text.ElideRight
+            }
+            Button {
+                objectName: "importStations"
+                text: "Import…"
+                enabled: !transfer.busy
+                ToolTip.visible: hovered
+                ToolTip.text: "Add stations from an M3U or PLS file"
+                onClicked: transfer.importStations()
+            }
+            Button {
+                objectName: "exportStations"
+                text: "Export…"
+                enabled: !transfer.busy && stations.signedIn
+                ToolTip.visible: hovered
+                ToolTip.text: "Save your stations as an M3U or PLS file"
+                onClicked: transfer.exportStations()
+            }
         }
 
         Item {
