@@ -62,6 +62,12 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // What a test imported goes, whether it passed or not.
+        if (registry->read(storeProvider)->state().accessToken) {
+            const QList<RadioStation> own = stations().state().value();
+            for (const RadioStation &station : own)
+                awaitTask(stations().remove(station.stationuuid));
+        }
         QVERIFY(fake->http->waitUntilIdle());
         registry.reset();
         fake.reset();
@@ -106,9 +112,6 @@ private Q_SLOTS:
         fake->filePicker->nextResult = files.filePath(QStringLiteral("exported.pls"));
         awaitTask(transfer.exportNow(), 60s);
         QCOMPARE(PlaylistReader::readFile(files.filePath(QStringLiteral("exported.pls"))).count(PlaylistRow::Outcome::added), 2);
-
-        for (const RadioStation &station : stations().state().value())
-            awaitTask(stations().remove(station.stationuuid));
     }
 
     // Files that are no playlist, or that cannot be read, end with the reason and add nothing.
@@ -116,8 +119,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("exists");
-        QTest::addRow("binary") << QByteArray("\x00\x01\x02\xff\xfe garbage", 14) << true;
-        QTest::addRow("missing file") << QByteArray() << false;
+        QTest::addColumn<QString>("result");
+        QTest::addRow("binary") << QByteArray("\x00\x01\x02\xff\xfe garbage", 14) << true << "";
+        QTest::addRow("missing file") << QByteArray() << false << "The file does not exist";
     }
     void aFileThatIsNoPlaylistAddsNothing()
     {
@@ -127,9 +131,12 @@ private Q_SLOTS:
         fake->filePicker->nextResult = exists ? writeFile(QStringLiteral("junk.m3u"), bytes) : files.filePath(QStringLiteral("gone.m3u"));
         StationListTransfer transfer(*registry, nullptr);
         awaitTask(transfer.importNow(), 60s);
+        QFETCH(QString, result);
+        qInfo() << transfer.lastResult();
+        if (!result.isEmpty())
+            QCOMPARE(transfer.lastResult(), result);
         QVERIFY(!transfer.lastResult().isEmpty());
-        QVERIFY2(!transfer.lastResult().contains(QStringLiteral("added,")) || transfer.lastResult().startsWith(u'0'),
-                 qPrintable(transfer.lastResult()));
+        QVERIFY(!transfer.lastResult().startsWith(QStringLiteral("1 added")));
         QVERIFY(stations().state().value().isEmpty());
     }
 

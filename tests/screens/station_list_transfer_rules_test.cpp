@@ -30,8 +30,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("one saved") << stationtransfer::exportResult(1, "/a/b/mine.pls") << "1 station saved to mine.pls";
-        QTest::addRow("many saved") << stationtransfer::exportResult(12, "/a/b/mine.m3u") << "12 stations saved to mine.m3u";
+        QTest::addRow("one saved") << stationtransfer::exportResult(1, QStringLiteral("/a/b/mine.pls")) << "1 station saved to mine.pls";
+        QTest::addRow("many saved") << stationtransfer::exportResult(12, QStringLiteral("/a/b/mine.m3u")) << "12 stations saved to mine.m3u";
         QTest::addRow("progress") << stationtransfer::progressText(3, 40) << "Importing 3 of 40\u2026";
     }
     void texts()
