@@ -120,7 +120,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("result");
-        QTest::addRow("binary") << QByteArray("\x00\x01\x02\xff\xfe garbage", 14) << true << "";
+        QTest::addRow("binary") << QByteArray("\x00\x01\x02\xff\xfe garbage", 14) << true << "The file is not a playlist: it holds binary data";
         QTest::addRow("missing file") << QByteArray() << false << "The file does not exist";
     }
     void aFileThatIsNoPlaylistAddsNothing()
@@ -132,11 +132,7 @@ private Q_SLOTS:
         StationListTransfer transfer(*registry, nullptr);
         awaitTask(transfer.importNow(), 60s);
         QFETCH(QString, result);
-        qInfo() << transfer.lastResult();
-        if (!result.isEmpty())
-            QCOMPARE(transfer.lastResult(), result);
-        QVERIFY(!transfer.lastResult().isEmpty());
-        QVERIFY(!transfer.lastResult().startsWith(QStringLiteral("1 added")));
+        QCOMPARE(transfer.lastResult(), result);
         QVERIFY(stations().state().value().isEmpty());
     }
 
