@@ -24,6 +24,7 @@ target_sources(App PRIVATE
   providers/play_start.cpp
   providers/player_events.cpp
   providers/playhead_titles.cpp providers/playhead_titles.h
+  providers/podcast_api_provider.cpp providers/podcast_api_provider.h
   providers/proxy_api_provider.cpp providers/proxy_api_provider.h
   providers/relay_reconnect.cpp
   providers/renderer_cast.cpp providers/renderer_cast.h
