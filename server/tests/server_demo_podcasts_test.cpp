@@ -178,6 +178,25 @@ private Q_SLOTS:
             QVERIFY2(TestHttp::get(node.url(QString::fromLatin1(path))).status == 404, path);
     }
 
+    // A demo show's address as this node gives it out (an exported OPML, a copied address)
+    // names that show when it comes back: no copy fetched from ourselves, the adder subscribed.
+    void ownShowAddressGivenBackIsThatShow_data() { addBackendRows(); }
+    void ownShowAddressGivenBackIsThatShow()
+    {
+        ServerProcess &node = server();
+        const QJsonArray before = allShows(node);
+        const QJsonObject show = before.first().toObject();
+        const HttpResult added = TestHttp::sendJson(
+            "POST", node.url(QStringLiteral("/api/podcasts/feeds")),
+            {{QStringLiteral("feed_url"), show.value(QStringLiteral("feed_url"))}, {QStringLiteral("source"), QStringLiteral("user")}},
+            ServerBackends::alice);
+        QVERIFY2(added.status == 200, added.body.constData());
+        QCOMPARE(added.object().value(QStringLiteral("show_id")), show.value(QStringLiteral("show_id")));
+        QCOMPARE(allShows(node).size(), before.size());
+        const QJsonArray subscribed = TestHttp::get(node.url(QStringLiteral("/api/podcasts/subscriptions")), ServerBackends::alice).array();
+        QVERIFY(subscribed.contains(show));
+    }
+
     // Nodes behind one load balancer share the catalogue: a second node starting on it adds no
     // copies, and each node answers the demo shows with its own address.
     void secondNodeAddsNoCopiesAndAnswersItsOwnAddress_data() { addBackendRows(); }

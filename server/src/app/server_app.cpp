@@ -99,6 +99,7 @@ bool ServerApp::start()
     m_liveRadioRoutes.setPublicUrl(publicUrl);
     m_demoPodcastRoutes.setPublicUrl(publicUrl);
     m_podcastsRoutes.setPublicUrl(publicUrl);
+    m_podcasts.setPublicUrl(publicUrl);
     seedDemoPodcasts();
     m_podcasts.startRefreshing(m_options.podcastRefreshSeconds);
     if (m_options.audience.acceptedClientId.isEmpty())

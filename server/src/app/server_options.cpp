@@ -83,6 +83,8 @@ QList<NumberOption> numberOptions()
          [](ServerOptions &o, qint64 v) { o.feeds.maxFetches = static_cast<int>(v); }},
         {"max-feed-fetches-per-user", "Feeds fetched at once for one account (2).", 1, 1000,
          [](ServerOptions &o, qint64 v) { o.feeds.maxFetchesPerUser = static_cast<int>(v); }},
+        {"opml-import-seconds", "An OPML import answers within this; feeds not begun count as failed (120).", 1, 3600,
+         [](ServerOptions &o, qint64 v) { o.feeds.opmlImportSeconds = static_cast<int>(v); }},
         {"podcast-refresh-minutes", "Feed refresh period, 0 for none (60).", 0, 7 * 24 * 60,
          [](ServerOptions &o, qint64 v) { o.podcastRefreshSeconds = v * 60; }},
         {"podcast-refresh-seconds", "Feed refresh period in seconds, 0 for none (instead of minutes).", 0,

@@ -5,6 +5,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cstdio>
 
 namespace halcyra::server {
@@ -70,7 +73,16 @@ QCoro::Task<ShowRecord> PodcastCatalogue::addFeed(QString feedUrl, QString sourc
     const QString url = normalisedFeedUrl(feedUrl);
     if (url.isEmpty())
         throw ApiError(422, QStringLiteral("invalid_field"), QStringLiteral("\"feed_url\" must be an http or https address"));
-    const auto find = [url](Database &db) { return PodcastStore(db.handle()).showByFeed(url); };
+    // The service's own shows are stored under their path and given out below this node's
+    // address; such an address given back (an exported OPML, a copied feed address) names
+    // that show, not a new one fetched from ourselves.
+    const QString ownPrefix = m_publicUrl + QStringLiteral("/demo/");
+    const QString ownPath = !m_publicUrl.isEmpty() && url.startsWith(ownPrefix) ? url.mid(m_publicUrl.size()) : QString();
+    const auto find = [url, ownPath](Database &db) {
+        PodcastStore store(db.handle());
+        std::optional<ShowRecord> own = ownPath.isEmpty() ? std::nullopt : store.showByFeed(ownPath);
+        return own ? own : store.showByFeed(url);
+    };
     const std::optional<ShowRecord> known = co_await m_sql.run(find);
     if (known)
         co_return *known;
@@ -125,9 +137,15 @@ QCoro::Task<ShowRecord> PodcastCatalogue::fetchAndStore(ShowRecord show, QString
 }
 
 QCoro::Task<void> PodcastCatalogue::importWorker(std::shared_ptr<QList<QString>> queue, std::shared_ptr<ImportCounts> counts,
-                                                 QString userId)
+                                                 QString userId, QDeadlineTimer deadline)
 {
     while (!queue->isEmpty()) {
+        if (deadline.hasExpired()) {
+            // Past the budget the app would stop waiting: what is left is reported, not begun.
+            counts->failed += static_cast<int>(queue->size());
+            queue->clear();
+            break;
+        }
         const QString url = queue->takeFirst();
         try {
             const QString source = QStringLiteral("opml");
@@ -150,10 +168,14 @@ QCoro::Task<PodcastCatalogue::ImportCounts> PodcastCatalogue::importFeeds(QList<
         feedUrls.resize(maxImportFeeds);
     }
     auto queue = std::make_shared<QList<QString>>(std::move(feedUrls));
+    const QDeadlineTimer deadline(std::chrono::seconds(m_limits.opmlImportSeconds));
+    // No more workers than one account's fetches: a worker beyond them would only wait for a
+    // slot, and could begin a feed long after the budget ran out.
+    const int workerCount = std::min(parallelImports, std::max(1, m_limits.maxFetchesPerUser));
     // Tasks start at once; awaiting them in turn waits for all.
     std::vector<QCoro::Task<void>> workers;
-    for (int i = 0; i < parallelImports; ++i)
-        workers.push_back(importWorker(queue, counts, userId));
+    for (int i = 0; i < workerCount; ++i)
+        workers.push_back(importWorker(queue, counts, userId, deadline));
     for (QCoro::Task<void> &worker : workers)
         co_await worker;
     co_return *counts;

@@ -6,6 +6,7 @@
 #include "storage/podcast_store.h"
 #include "storage/sql_pool.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -29,6 +30,9 @@ public:
     // A refresh round still fetching a feed ends here: nothing is left waiting at exit.
     ~PodcastCatalogue() override;
 
+    // This node's public address: the service's own shows go out below it, and come back so.
+    void setPublicUrl(const QString &publicUrl) { m_publicUrl = publicUrl; }
+
     // The show of `feedUrl`: the stored one when the catalogue has it, else fetched now for `userId`.
     // Throws ApiError 422 naming why the feed could not be added.
     QCoro::Task<ShowRecord> addFeed(QString feedUrl, QString source, QString userId);
@@ -37,7 +41,7 @@ public:
         int added = 0;
         int failed = 0;
     };
-    // Adds every feed and subscribes `userId` to each one added.
+    // Adds every feed and subscribes `userId` to each one added, within the import budget.
     QCoro::Task<ImportCounts> importFeeds(QList<QString> feedUrls, QString userId);
 
     // Every `seconds` (with up to a tenth of random delay, so that nodes spread out) refreshes
@@ -55,12 +59,13 @@ private:
     // `userId` empty: the service's own refresh.
     QCoro::Task<ShowRecord> fetchAndStore(ShowRecord show, QString userId, AbortPtr abort = {});
     QCoro::Task<void> importWorker(std::shared_ptr<QList<QString>> queue, std::shared_ptr<ImportCounts> counts,
-                                   QString userId);
+                                   QString userId, QDeadlineTimer deadline);
     void scheduleRefresh();
 
     SqlPool &m_sql;
     GuardedFetcher &m_fetcher;
     FeedLimits m_limits;
+    QString m_publicUrl;
     WorkSlots m_slots;
     QTimer m_refreshTimer;
     qint64 m_refreshSeconds = 0;
