@@ -4,6 +4,8 @@ target_sources(App PRIVATE
   services/app_settings.cpp services/app_settings.h
   services/desktop_settings.cpp services/desktop_settings.h
   services/device_identity.cpp services/device_identity.h
+  services/download_file_names.cpp services/download_file_names.h
+  services/episode_download.cpp services/episode_download.h
   services/feedback_api.cpp services/feedback_api.h
   services/hls_playlist.cpp services/hls_playlist.h
   services/icy_framing.cpp services/icy_framing.h
