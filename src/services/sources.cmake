@@ -11,6 +11,7 @@ target_sources(App PRIVATE
   services/icy_framing.cpp services/icy_framing.h
   services/icy_metadata_reader.cpp services/icy_metadata_reader.h
   services/my_stations_api.cpp services/my_stations_api.h
+  services/opml_writer.cpp services/opml_writer.h
   services/playlist_address.cpp services/playlist_address.h
   services/playlist_reader.cpp services/playlist_reader.h
   services/playlist_text.cpp services/playlist_text.h
