@@ -73,6 +73,8 @@ private:
         bool append = false;
         qint64 total = -1;
     };
+    static constexpr int maxRedirects = 10;
+    QCoro::Task<std::unique_ptr<HttpStream>> openFollowingRedirects(HttpClient &http, QUrl address, qint64 from);
     HttpRequest requestFor(const QUrl &address, qint64 from) const;
     Body checkHead(const HttpStream &stream, qint64 from) const;
     void checkSpace(qint64 needed) const;
@@ -89,11 +91,33 @@ private:
     bool m_stalled = false;
 };
 
+QCoro::Task<std::unique_ptr<HttpStream>> EpisodeDownloadRun::openFollowingRedirects(HttpClient &http, QUrl address, qint64 from)
+{
+    // Redirects are followed here rather than inside the HTTP client: a stream opened across a
+    // redirect there may not yet carry the final answer's headers, and the size and range
+    // checks depend on them.
+    for (int hop = 0; hop <= maxRedirects; ++hop) {
+        std::unique_ptr<HttpStream> stream = co_await http.openStream(requestFor(address, from));
+        const int status = stream->statusCode();
+        const QByteArray location = stream->header("Location");
+        if (status < 300 || status > 399 || status == 304 || location.isEmpty())
+            co_return stream;
+        stream->abort();
+        const QUrl next = address.resolved(QUrl::fromEncoded(location.trimmed()));
+        const QString scheme = next.scheme().toLower();
+        if (!next.isValid() || (scheme != u"http" && scheme != u"https")
+            || (address.scheme().toLower() == u"https" && scheme == u"http"))
+            throw DownloadError(QStringLiteral("The episode's address redirects to an address that cannot be used"));
+        address = next;
+    }
+    throw DownloadError(QStringLiteral("The episode's address redirects too many times"));
+}
+
 HttpRequest EpisodeDownloadRun::requestFor(const QUrl &address, qint64 from) const
 {
     HttpRequest request;
     request.url = address;
-    request.followRedirects = true;
+    request.followRedirects = false;
     request.timeout = m_options.stallLimit;
     // Byte counts and ranges refer to the file itself, never to a compressed transfer.
     request.headers = {{"Accept-Encoding", "identity"}};
@@ -175,7 +199,8 @@ QCoro::Task<std::optional<qint64>> EpisodeDownloadRun::run(HttpClient &http, QUr
         const qint64 from = attempt == 0 && partial.exists() ? partial.size() : 0;
         std::unique_ptr<HttpStream> stream;
         try {
-            stream = co_await http.openStream(requestFor(address, from));
+            QCoro::Task<std::unique_ptr<HttpStream>> opening = openFollowingRedirects(http, address, from);
+            stream = co_await std::move(opening);
         } catch (const TimeoutError &) {
             throw DownloadError(QStringLiteral("The server did not answer within %1 seconds")
                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(m_options.stallLimit).count()));

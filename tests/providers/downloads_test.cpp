@@ -150,7 +150,7 @@ private Q_SLOTS:
         streams[u"/a.mp3"_qs]->write("0123456789");
         QTRY_COMPARE(statusOf(*downloads, u"a"_qs), DownloadStatus::downloaded);
         QTRY_COMPARE(statusOf(*downloads, u"c"_qs), DownloadStatus::downloading);
-        QCOMPARE(server->requests().last().path, u"/c.mp3"_qs);
+        QTRY_COMPARE(server->requestsTo(u"/c.mp3"_qs).size(), 1);
     }
 
     // Cancel forgets the episode and its partial file, whether it was waiting or running.

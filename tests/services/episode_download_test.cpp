@@ -206,6 +206,27 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(partialPathFor(target)));
     }
 
+    void badRedirects_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("to another scheme") << QByteArray("ftp://127.0.0.1/episode.mp3")
+                                           << u"The episode's address redirects to an address that cannot be used"_qs;
+        QTest::addRow("to itself, forever") << QByteArray("/episode.mp3") << u"The episode's address redirects too many times"_qs;
+    }
+    void badRedirects()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(QString, message);
+        ScriptedReply redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", location}};
+        server->route("GET", QStringLiteral("/episode.mp3"), redirect);
+        QCOMPARE(failureOf(), message);
+        QVERIFY(server->requests().size() <= 11);
+        QVERIFY(!QFile::exists(target));
+    }
+
     void refusesWithoutRoomOnDisk()
     {
         const QByteArray content = audioBytes(100000);
