@@ -13,28 +13,28 @@ T.AbstractButton {
     required property var show
     property real size: 36
     // What the glyph, label and tooltip say; for tests and the row's accessibility.
-    readonly property alias control: control
+    readonly property alias control: downloadControl
 
     objectName: "episodeDownloadButton"
     implicitWidth: size
     implicitHeight: size
     focusPolicy: Qt.StrongFocus
-    Accessible.name: control.toolTip
+    Accessible.name: downloadControl.toolTip
     ToolTip.visible: hovered || visualFocus
     ToolTip.delay: 600
-    ToolTip.text: control.toolTip
+    ToolTip.text: downloadControl.toolTip
 
     EpisodeDownloadControl {
-        id: control
+        id: downloadControl
         episode: root.episode
         show: root.show
     }
 
     onClicked: {
-        if (control.action === EpisodeDownloadControl.OfferDelete)
+        if (downloadControl.action === EpisodeDownloadControl.OfferDelete)
             deleteMenu.popup(root, 0, root.height)
         else
-            control.press()
+            downloadControl.press()
     }
 
     contentItem: Item {
@@ -43,8 +43,8 @@ T.AbstractButton {
             anchors.centerIn: parent
             width: 0.67 * root.size
             height: width
-            kind: control.state
-            progress: control.progress
+            kind: downloadControl.state
+            progress: downloadControl.progress
             color: Theme.ink
             accent: Theme.accent
         }
@@ -55,8 +55,8 @@ T.AbstractButton {
         objectName: "deleteMenu"
         MenuItem {
             objectName: "deleteItem"
-            text: control.deleteLabel
-            onTriggered: control.deleteDownload()
+            text: downloadControl.deleteLabel
+            onTriggered: downloadControl.deleteDownload()
         }
     }
 }
