@@ -112,7 +112,7 @@ private Q_SLOTS:
             if (seen.isEmpty() || seen.last() != status)
                 seen << status;
         });
-        downloads->download(episode(u"a"_qs, server->url(u"/a.mp3"_qs), u"Pilot / Part 1"_qs), show());
+        downloads->download(episode(u"a"_qs, server->url(u"/a.mp3"_qs), u"Pilot / Take 1"_qs), show());
         QTRY_VERIFY(streams[u"/a.mp3"_qs]->isConnected());
         QCOMPARE(stored().value(u"a"_qs).status, DownloadStatus::downloading);
         streams[u"/a.mp3"_qs]->write(QByteArray(100000, 'x'));
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(!downloads->playableFile(u"a"_qs));
         streams[u"/a.mp3"_qs]->write(QByteArray(100000, 'y'));
         QTRY_COMPARE(statusOf(*downloads, u"a"_qs), DownloadStatus::downloaded);
-        const QString path = root->filePath(u"The Show/Pilot Part 1.mp3"_qs);
+        const QString path = root->filePath(u"The Show/Pilot Take 1.mp3"_qs);
         QCOMPARE(downloads->entry(u"a"_qs)->filePath, std::optional(path));
         QCOMPARE(QFileInfo(path).size(), qint64(200000));
         QCOMPARE(downloads->playableFile(u"a"_qs), std::optional(path));
