@@ -5,6 +5,9 @@ target_sources(App PRIVATE
   providers/app_settings_provider.cpp providers/app_settings_provider.h
   providers/async_value_notifier.h
   providers/audio_provider.cpp providers/audio_provider.h
+  providers/download_actions.cpp
+  providers/download_providers.cpp providers/download_providers.h
+  providers/download_queue.cpp providers/download_queue.h
   providers/feedback_provider.cpp providers/feedback_provider.h
   providers/handoff_rules.cpp providers/handoff_rules.h
   providers/hls_keepalive.cpp providers/hls_keepalive.h
