@@ -15,6 +15,7 @@ target_sources(App PRIVATE
   services/playlist_writer.cpp services/playlist_writer.h
   services/proxy_api.cpp services/proxy_api.h
   services/radio_api.cpp services/radio_api.h
+  services/recordings_api.cpp services/recordings_api.h
   services/track_history_rules.cpp services/track_history_rules.h
   services/track_history_store.cpp services/track_history_store.h
 )
