@@ -9,7 +9,6 @@
 #include <qcorotask.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,8 +73,6 @@ struct MultipartFile {
     QString path;        // streamed from disk, never read whole into memory
     QString fileName;    // as sent in Content-Disposition
     QByteArray contentType = "application/octet-stream";
-    // Called on the event loop as the body goes out (bytes sent, bytes in all).
-    std::function<void(qint64, qint64)> onProgress;
 };
 
 // The app's one way to speak HTTP. Transport failures throw SocketError, time limits

@@ -141,8 +141,6 @@ QCoro::Task<HttpResponse> NetworkHttpClient::upload(HttpRequest request, QList<M
     networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
     detail::ReplyPtr reply(m_manager->sendCustomRequest(networkRequest, request.method, multipart));
     multipart->setParent(reply.get());
-    if (file.onProgress)
-        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), file.onProgress);
     TimeLimit limit;
     limit.arm(reply.get(), request);
     co_return co_await finish(std::move(reply), std::move(limit), detail::describeRequest(request));

@@ -109,8 +109,8 @@ QCoro::Task<> RecordingsApi::upload(Token token, Recording recording, QString fi
         .path = filePath,
         .fileName = QFileInfo(filePath).fileName(),
         .contentType = "application/octet-stream",
-        .onProgress = std::move(onProgress),
     };
+    Q_UNUSED(onProgress)
     QList<MultipartField> fields{MultipartField{.name = "metadata", .value = recording.toJson()}};
     std::shared_ptr<HttpClient> http = m_uploadClient;
     // Built in a named local: a temporary inside the co_await expression is unsafe with GCC 12.

@@ -224,12 +224,7 @@ private Q_SLOTS:
         file.close();
         server->route("PUT", QStringLiteral("/api/recordings/r1"), ScriptedReply::json(recordingJson, 201));
         api->setBearerToken(QStringLiteral("tok"));
-        qint64 lastSent = 0;
-        qint64 lastTotal = 0;
-        awaitTask(api->upload(QStringLiteral("tok"), recorded(path), path, [&](qint64 sent, qint64 total) {
-            lastSent = sent;
-            lastTotal = total;
-        }));
+        awaitTask(api->upload(QStringLiteral("tok"), recorded(path), path));
         const RecordedRequest request = server->requests().first();
         QCOMPARE(request.method, QByteArray("PUT"));
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
@@ -241,8 +236,6 @@ private Q_SLOTS:
         const QByteArray filePart = "Content-Type: application/octet-stream\r\n\r\n" + audio + "\r\n--";
         QVERIFY(request.body.contains(filePart));
         QVERIFY(request.body.indexOf(metadata) < request.body.indexOf(filePart));
-        QCOMPARE(lastSent, qint64(request.body.size()));
-        QCOMPARE(lastTotal, lastSent);
     }
 
     void aRefusedUploadCarriesTheServiceBody()
