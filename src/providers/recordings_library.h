@@ -37,6 +37,9 @@ struct RecordingUploadProgress {
 class RecordingsLibraryNotifier : public Notifier<RecordingsLibraryState> {
     Q_OBJECT
 public:
+    // A failed upload is sent again after this, then twice as long each time.
+    static constexpr std::chrono::milliseconds firstRetryDelay{30'000};
+
     RecordingsLibraryNotifier(Registry &registry, std::shared_ptr<PendingUploads> pending);
     ~RecordingsLibraryNotifier() override;
 
@@ -62,8 +65,6 @@ public:
 
 Q_SIGNALS:
     void uploadsChanged();
-
-    static constexpr std::chrono::milliseconds firstRetryDelay{30'000};
 
 private:
     QCoro::Task<> sendUpload(Recording recording);
