@@ -108,7 +108,7 @@ private Q_SLOTS:
                              .startedAt = localStart,
                              .endedAt = localStart.addMSecs(61000),
                              .fileSize = 977}
-                << QByteArray(R"({"id":"r1","filePath":"/data/recordings/jazz_fm.mp3","stationName":"Jazz \"FM\"",)"
+                << QByteArray("{\"id\":\"r1\",\"filePath\":\"/data/recordings/jazz_fm.mp3\",\"stationName\":\"Jazz \\\"FM\\\"\","
                               R"("stationuuid":"s1","trackTitle":"stream","description":"","tags":[],"codec":"MP3",)"
                               R"("bitrate":128,"startedAt":"2026-12-14T09:05:07.123","endedAt":"2026-12-14T09:06:08.123",)"
                               R"("fileSize":977})");

@@ -81,10 +81,10 @@ private Q_SLOTS:
                                                      << QByteArray("/api/recordings/r1/crop")
                                                      << QByteArray(R"({"startSec":1.500,"endSec":30.000})");
         QTest::addRow("metadata in its key order") << "update" << recordingJson << QByteArray("PATCH") << QByteArray("/api/recordings/r1")
-                                                   << QByteArray(R"({"trackTitle":"So \"What\"","stationName":"Jazz","description":"","tags":["a","b"]})");
+                                                   << QByteArray("{\"trackTitle\":\"So \\\"What\\\"\",\"stationName\":\"Jazz\",\"description\":\"\",\"tags\":[\"a\",\"b\"]}");
         QTest::addRow("waveform of 2000 buckets") << "waveform" << QByteArray("{}") << QByteArray("GET")
                                                   << QByteArray("/api/recordings/r1/waveform?buckets=2000") << QByteArray();
-        QTest::addRow("signed address") << "signed" << QByteArray(R"({"url":"http://h/a"})") << QByteArray("GET")
+        QTest::addRow("signed address") << "signed" << QByteArray("{\"url\":\"http://h/a\"}") << QByteArray("GET")
                                         << QByteArray("/api/recordings/r1/signed-url") << QByteArray();
     }
     void eachCallSendsItsRequest()
@@ -199,8 +199,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<bool>("stream");
-        QTest::addRow("only the address") << QByteArray(R"({"url":"http://h/a"})") << "audio/mpeg" << false;
-        QTest::addRow("every field") << QByteArray(R"({"url":"http://h/a","contentType":"audio/aac","stream":true})")
+        QTest::addRow("only the address") << QByteArray("{\"url\":\"http://h/a\"}") << "audio/mpeg" << false;
+        QTest::addRow("every field") << QByteArray("{\"url\":\"http://h/a\",\"contentType\":\"audio/aac\",\"stream\":true}")
                                      << "audio/aac" << true;
     }
     void signedAddressDefaults()
