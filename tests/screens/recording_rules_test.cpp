@@ -1,5 +1,6 @@
 // The texts and decisions of the recordings list, the recording player and the editor.
 #include "screens/recordings/recording_rules.h"
+#include "screens/recordings/recording_trim_bar.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -170,6 +171,45 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, tags);
         QCOMPARE(tagsWith({QStringLiteral("jazz")}, text), tags);
+    }
+
+    // Later markers win ties: the end handle over the start, a handle over the playhead.
+    void trimBarMarkersInTheirOrder_data()
+    {
+        QTest::addColumn<std::optional<double>>("position");
+        QTest::addColumn<QList<double>>("times");
+        QTest::addRow("no playhead") << std::optional<double>() << QList<double>{10, 20};
+        QTest::addRow("playhead first") << std::optional<double>(15) << QList<double>{15, 10, 20};
+        QTest::addRow("playhead clamped into the view") << std::optional<double>(99) << QList<double>{60, 10, 20};
+    }
+    void trimBarMarkersInTheirOrder()
+    {
+        QFETCH(std::optional<double>, position);
+        QFETCH(QList<double>, times);
+        const QVariantList markers = trim_bar::markers(position, 10, 20, 60, Qt::black);
+        QList<double> shown;
+        for (const QVariant &marker : markers)
+            shown << marker.toMap().value(QStringLiteral("time")).toDouble();
+        QCOMPARE(shown, times);
+        QCOMPARE(trim_bar::markerAt(int(markers.size()) - 1, position.has_value()), trim_bar::Marker::end);
+        QCOMPARE(trim_bar::markerAt(int(markers.size()) - 2, position.has_value()), trim_bar::Marker::start);
+        QCOMPARE(trim_bar::viewEnd(0), 1.0);
+    }
+
+    void theZoomedViewShowsThePlayheadOnlyNearItsWindow_data()
+    {
+        QTest::addColumn<double>("position");
+        QTest::addColumn<bool>("shown");
+        QTest::addRow("inside") << 12.0 << true;
+        QTest::addRow("just before, within the slack") << 9.96 << true;
+        QTest::addRow("more than 0.05 s after") << 16.06 << false;
+    }
+    void theZoomedViewShowsThePlayheadOnlyNearItsWindow()
+    {
+        QFETCH(double, position);
+        QFETCH(bool, shown);
+        QCOMPARE(trim_bar::fineShowsPlayhead(position, 10, 16), shown);
+        QCOMPARE(trim_bar::fineMarkers(position, 10, 16, 13, Qt::black).size(), shown ? 2 : 1);
     }
 };
 
