@@ -101,7 +101,7 @@ double RecordingEditController::speed() const
 void RecordingEditController::setSpeed(double speed)
 {
     if (m_audio)
-        startDetached(m_audio->setSpeed(speed), QStringLiteral("Setting the speed failed: "));
+        m_audio->setSpeed(speed);
 }
 
 } // namespace halcyra
