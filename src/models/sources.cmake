@@ -7,6 +7,7 @@ target_sources(App PRIVATE
   models/podcast_episode.cpp models/podcast_episode.h
   models/podcast_json.cpp models/podcast_json.h
   models/podcast_progress.cpp models/podcast_progress.h
+  models/recording.cpp models/recording.h
   models/station.cpp models/station.h
   models/station_count.cpp models/station_count.h
   models/tag.h

@@ -124,8 +124,10 @@ QCoro::Task<HttpResponse> NetworkHttpClient::upload(HttpRequest request, QList<M
     }
     auto *source = new QFile(file.path, multipart);
     if (!source->open(QIODevice::ReadOnly)) {
+        // The file belongs to the multipart object: its reason is read before both go.
+        const QString reason = source->errorString();
         delete multipart;
-        throw AppError(QStringLiteral("Cannot read ") + file.path + QStringLiteral(": ") + source->errorString());
+        throw AppError(QStringLiteral("Cannot read ") + file.path + QStringLiteral(": ") + reason);
     }
     QHttpPart filePart;
     QByteArray safeName = file.fileName.toUtf8();

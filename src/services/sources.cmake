@@ -19,6 +19,7 @@ target_sources(App PRIVATE
   services/podcast_api.cpp services/podcast_api.h
   services/proxy_api.cpp services/proxy_api.h
   services/radio_api.cpp services/radio_api.h
+  services/recordings_api.cpp services/recordings_api.h
   services/track_history_rules.cpp services/track_history_rules.h
   services/track_history_store.cpp services/track_history_store.h
 )
