@@ -33,6 +33,7 @@ target_sources(App PRIVATE
   providers/playback_notices.cpp providers/playback_notices.h
   providers/player_state.cpp providers/player_state.h
   providers/radio_providers.cpp providers/radio_providers.h
+  providers/recording_provider.cpp providers/recording_provider.h
   providers/sleep_timer.cpp providers/sleep_timer.h
   providers/sleep_timer_rules.cpp providers/sleep_timer_rules.h
   providers/sonos_cast.cpp providers/sonos_cast.h

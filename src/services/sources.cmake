@@ -15,6 +15,10 @@ target_sources(App PRIVATE
   services/playlist_writer.cpp services/playlist_writer.h
   services/proxy_api.cpp services/proxy_api.h
   services/radio_api.cpp services/radio_api.h
+  services/recording_file_name.cpp services/recording_file_name.h
+  services/recording_sink.cpp services/recording_sink.h
+  services/stream_recorder_files.cpp
+  services/stream_recorder_service.cpp services/stream_recorder_service.h
   services/track_history_rules.cpp services/track_history_rules.h
   services/track_history_store.cpp services/track_history_store.h
 )
