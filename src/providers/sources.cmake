@@ -34,6 +34,9 @@ target_sources(App PRIVATE
   providers/player_state.cpp providers/player_state.h
   providers/radio_providers.cpp providers/radio_providers.h
   providers/recording_provider.cpp providers/recording_provider.h
+  providers/recordings_library.cpp providers/recordings_library.h
+  providers/recordings_library_pending.cpp providers/recordings_library_pending.h
+  providers/recordings_library_uploads.cpp
   providers/sleep_timer.cpp providers/sleep_timer.h
   providers/sleep_timer_rules.cpp providers/sleep_timer_rules.h
   providers/sonos_cast.cpp providers/sonos_cast.h

@@ -40,3 +40,4 @@ list(APPEND HALCYRA_QML_FILES
 )
 include(${CMAKE_CURRENT_LIST_DIR}/now_playing/sources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/history/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/recordings/sources.cmake)

@@ -19,6 +19,7 @@ target_sources(App PRIVATE
   services/recording_sink.cpp services/recording_sink.h
   services/stream_recorder_files.cpp
   services/stream_recorder_service.cpp services/stream_recorder_service.h
+  services/recordings_api.cpp services/recordings_api.h
   services/track_history_rules.cpp services/track_history_rules.h
   services/track_history_store.cpp services/track_history_store.h
 )
