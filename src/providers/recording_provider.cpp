@@ -107,7 +107,7 @@ StreamRecorderCallbacks RecordingNotifier::callbacksFor(quint64 generation, cons
         .onRecordingComplete =
             [self, settings](const RecordedFile &file) {
                 if (self)
-                    Q_EMIT self->fileRecorded(file, settings);
+                    Q_EMIT self->recordingComplete(recordingOf(file, settings));
             },
         .onFileStarted =
             [self, generation](const QString &, const QString &title) {

@@ -77,8 +77,9 @@ public:
     QCoro::Task<> stopRecording();
 
 Q_SIGNALS:
-    // Each finished, non-empty file, at once: the recordings library uploads it.
-    void fileRecorded(const halcyra::RecordedFile &file, const halcyra::StreamRecorderSettings &recording);
+    // Each finished, non-empty file, at once, with its local path: the recordings library
+    // connects here and uploads it.
+    void recordingComplete(const halcyra::Recording &recording);
 
 private:
     StreamRecorderCallbacks callbacksFor(quint64 generation, const StreamRecorderSettings &settings);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QUuid>
 
 namespace halcyra {
 
@@ -39,6 +40,23 @@ StreamRecorderService::StreamRecorderService(std::shared_ptr<HttpClient> http, S
 StreamRecorderService::~StreamRecorderService()
 {
     stopNow({});
+}
+
+Recording recordingOf(const RecordedFile &file, const StreamRecorderSettings &settings)
+{
+    return Recording{.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                     .filePath = file.path,
+                     .stationName = settings.stationName,
+                     .stationuuid = settings.stationUuid,
+                     .trackTitle = file.title,
+                     .description = {},
+                     .tags = {},
+                     .codec = settings.codec,
+                     .streamContentType = file.streamContentType,
+                     .bitrate = settings.bitrate,
+                     .startedAt = file.startedAt,
+                     .endedAt = file.endedAt,
+                     .fileSize = file.byteCount};
 }
 
 QString StreamRecorderService::reasonOf(const std::exception_ptr &error)

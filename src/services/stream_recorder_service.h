@@ -3,6 +3,7 @@
 #include "icy_framing.h"
 #include "recording_sink.h"
 
+#include "models/recording.h"
 #include "platform/http_client.h"
 
 #include <QDateTime>
@@ -38,6 +39,10 @@ struct RecordedFile {
     QDateTime endedAt;   // local time
     qint64 byteCount = 0;
 };
+
+// The record of a finished file, as the recordings library takes it: a new id, the local path,
+// the station's details, no description or tags yet.
+Recording recordingOf(const RecordedFile &file, const StreamRecorderSettings &settings);
 
 struct StreamRecorderCallbacks {
     std::function<void(const RecordedFile &file)> onRecordingComplete;

@@ -191,7 +191,7 @@ private Q_SLOTS:
     {
         IcySource source(1000);
         auto recording = registry->read(activeRecordingProvider);
-        QSignalSpy files(recording.get(), &RecordingNotifier::fileRecorded);
+        QSignalSpy files(recording.get(), &RecordingNotifier::recordingComplete);
         awaitTask(recording->startRecording(stationAt(source.url(), u"one"_qs)));
         QVERIFY(recording->isRecording());
         QCOMPARE(recording->state().stationUuid, std::optional<QString>(u"one"_qs));
@@ -208,10 +208,11 @@ private Q_SLOTS:
         awaitTask(recording->stopRecording());
         QCOMPARE(recording->state(), ActiveRecordingState::idle());
         QCOMPARE(files.size(), 2);
-        const auto last = files.at(1).at(0).value<RecordedFile>();
-        QCOMPARE(last.title, u"A"_qs);
-        QCOMPARE(last.byteCount, qint64(100));
-        QVERIFY(last.path.startsWith(platform->directories->dataDir() + u"/recordings/loopback_one_a_"_qs));
+        const auto last = files.at(1).at(0).value<Recording>();
+        QCOMPARE(last.trackTitle, u"A"_qs);
+        QCOMPARE(last.fileSize, qint64(100));
+        QCOMPARE(last.stationuuid, u"one"_qs);
+        QVERIFY(last.filePath->startsWith(platform->directories->dataDir() + u"/recordings/loopback_one_a_"_qs));
     }
 
     void signedOutNothingIsRecorded()
@@ -229,14 +230,14 @@ private Q_SLOTS:
         IcySource first(0);
         IcySource second(1000);
         auto recording = registry->read(activeRecordingProvider);
-        QSignalSpy files(recording.get(), &RecordingNotifier::fileRecorded);
+        QSignalSpy files(recording.get(), &RecordingNotifier::recordingComplete);
         awaitTask(recording->startRecording(stationAt(first.url(), u"one"_qs)));
         first.stream().write(IcyBody(1000).audio(600).body());
         QTRY_COMPARE(recording->state().bytesWritten, qint64(600));
         awaitTask(recording->startRecording(stationAt(second.url(), u"two"_qs)));
         QCOMPARE(files.size(), 1);
-        QCOMPARE(files.at(0).at(1).value<StreamRecorderSettings>().stationUuid, u"one"_qs);
-        QCOMPARE(files.at(0).at(0).value<RecordedFile>().byteCount, qint64(600));
+        QCOMPARE(files.at(0).at(0).value<Recording>().stationuuid, u"one"_qs);
+        QCOMPARE(files.at(0).at(0).value<Recording>().fileSize, qint64(600));
         QCOMPARE(recording->state().stationUuid, std::optional<QString>(u"two"_qs));
         QCOMPARE(recording->state().bytesWritten, qint64(0));
         QVERIFY(recording->isRecording());
@@ -256,13 +257,13 @@ private Q_SLOTS:
         QTRY_VERIFY(recording->isRecording());
         QVERIFY(button.recordingThisStation());
         QVERIFY(button.isTicking());
-        QSignalSpy files(recording.get(), &RecordingNotifier::fileRecorded);
+        QSignalSpy files(recording.get(), &RecordingNotifier::recordingComplete);
         source.stream().write(IcyBody(1000).audio(700).body());
         QTRY_COMPARE(recording->state().bytesWritten, qint64(700));
         source.stream().close();
         QTRY_VERIFY(!recording->isRecording());
         QCOMPARE(files.size(), 1);
-        QCOMPARE(files.at(0).at(0).value<RecordedFile>().byteCount, qint64(700));
+        QCOMPARE(files.at(0).at(0).value<Recording>().fileSize, qint64(700));
         QVERIFY(!button.recordingThisStation());
         QVERIFY(!button.isTicking());
         QCOMPARE(registry->read(noticeControllerProvider)->snackBarText(), StreamRecorderService::streamEndedNotice());

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <QTcpServer>
 
 #include <csignal>
@@ -148,6 +149,32 @@ private Q_SLOTS:
         QVERIFY2(name.toUtf8().size() <= 255, qPrintable(QString::number(name.size())));
         QVERIFY(name.endsWith(u"_1700000000000.mp3"_qs));
         QCOMPARE(RecordingFileName::withSuffix(name, 2).right(20), u"_1700000000000-2.mp3"_qs);
+    }
+
+    void aFinishedFileIsReportedAsARecording()
+    {
+        const RecordedFile file{.path = u"/data/recordings/jazz_a_1.mp3"_qs, .title = u"A"_qs,
+                                .streamContentType = u"audio/mpeg"_qs,
+                                .startedAt = QDateTime(QDate(2026, 1, 1), QTime(1, 0)),
+                                .endedAt = QDateTime(QDate(2026, 1, 1), QTime(1, 3)), .byteCount = 4000};
+        const StreamRecorderSettings settings{.stationName = u"Jazz"_qs, .stationUuid = u"uuid-1"_qs, .codec = u"MP3"_qs,
+                                              .bitrate = 128, .outputDir = u"/data/recordings"_qs};
+        const Recording recording = recordingOf(file, settings);
+        QCOMPARE(QUuid::fromString(recording.id).version(), QUuid::Random);
+        QVERIFY(recordingOf(file, settings).id != recording.id);
+        QCOMPARE(recording.filePath, std::optional<QString>(file.path));
+        QCOMPARE(recording.stationName, u"Jazz"_qs);
+        QCOMPARE(recording.stationuuid, u"uuid-1"_qs);
+        QCOMPARE(recording.trackTitle, u"A"_qs);
+        QCOMPARE(recording.description, QString());
+        QVERIFY(recording.tags.isEmpty());
+        QCOMPARE(recording.codec, u"MP3"_qs);
+        QCOMPARE(recording.streamContentType, u"audio/mpeg"_qs);
+        QCOMPARE(recording.bitrate, 128);
+        QCOMPARE(recording.startedAt, file.startedAt);
+        QCOMPARE(recording.endedAt, std::optional<QDateTime>(file.endedAt));
+        QCOMPARE(recording.fileSize, qint64(4000));
+        QCOMPARE(recording.duration(), std::optional<std::chrono::milliseconds>(std::chrono::minutes(3)));
     }
 
     // The files of one recording, in order, hold exactly the stream's audio: each begins
