@@ -7,6 +7,7 @@
 
 #include "main/command_line.h"
 #include "main/entry.h"
+#include "main/record_command.h"
 #include "platform/network_http_client.h"
 #include "platform/platform.h"
 #include "theme/neu_style.h"
@@ -30,6 +31,18 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Halcyra Radio"));
     QGuiApplication::setOrganizationName(QStringLiteral("Halcyra"));
     QGuiApplication::setApplicationVersion(QStringLiteral(HALCYRA_VERSION));
+    // Recording from a terminal or a timer: no window, no service, no sign-in.
+    if (halcyra::RecordCommand::isWanted(rawArguments)) {
+        QCoreApplication application(argc, argv);
+        const auto command = halcyra::RecordCommand::parse(
+            rawArguments, halcyra::host::StandardDirectories().dataDir() + QStringLiteral("/recordings"));
+        if (!command.error.isEmpty()) {
+            halcyra::CommandLine arguments{.verbose = false, .playUrl = std::nullopt, .error = command.error};
+            std::fputs(qPrintable(arguments.errorText(rawArguments.constFirst())), stderr);
+            return 2;
+        }
+        return halcyra::runRecordCommand(command);
+    }
     QGuiApplication application(argc, argv);
     // Ties the window to its launcher entry: the Wayland app id, and the icon and name that
     // docks and task switchers show.

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "record_command.h"
 #include "startup_hooks.h"
 
 #include "core/logging.h"
@@ -104,6 +105,7 @@ QString CommandLine::helpText(const QString &program)
                              "  --play URL    play the stream at URL (http or https); when the program is\n"
                              "                already running, that window plays it\n"
                              "  FILE          play the first station of an M3U or PLS playlist\n"
+                             ) + RecordCommand::helpLines() + QStringLiteral(
                              "  --verbose     write detailed log lines to the terminal\n"
                              "  -h, --help    show this help and exit\n"
                              "  --version     show the version and exit\n\n"

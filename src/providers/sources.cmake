@@ -38,6 +38,7 @@ target_sources(App PRIVATE
   providers/playback_notices.cpp providers/playback_notices.h
   providers/player_state.cpp providers/player_state.h
   providers/radio_providers.cpp providers/radio_providers.h
+  providers/recording_provider.cpp providers/recording_provider.h
   providers/recordings_library.cpp providers/recordings_library.h
   providers/recordings_library_pending.cpp providers/recordings_library_pending.h
   providers/recordings_library_uploads.cpp

@@ -1,8 +1,19 @@
 #include "icy_framing.h"
 
+#include "core/errors.h"
+
 #include <QRegularExpression>
 
 namespace halcyra {
+
+qint64 parseIcyMetaint(const QByteArray &value)
+{
+    bool ok = false;
+    const qint64 metaint = value.trimmed().toLongLong(&ok);
+    if (!ok || metaint <= 0)
+        throw FormatError(QStringLiteral("Invalid icy-metaint: ") + QString::fromLatin1(value.left(40)));
+    return metaint;
+}
 
 std::optional<QString> parseIcyTitle(QByteArrayView block)
 {

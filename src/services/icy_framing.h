@@ -6,19 +6,31 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace halcyra {
 
+// The "icy-metaint" header as a number of audio bytes; throws FormatError for anything but
+// a positive decimal (zero would make every byte a length byte: no server means that).
+qint64 parseIcyMetaint(const QByteArray &value);
+
 // Splits an ICY body into audio and metadata blocks: "icy-metaint" audio bytes, one
 // length byte L, L × 16 metadata bytes, and again. Pure: bytes in, blocks out, any
-// chunking. Audio is skipped, never copied; only the current block is kept (≤ 4080 bytes).
+// chunking. Audio is never copied; only the current block is kept (≤ 4080 bytes).
 class IcyFramingParser {
 public:
     explicit IcyFramingParser(qint64 metaint) : m_metaint(metaint) { }
 
     // Feeds the next bytes and calls onBlock(QByteArrayView) for each completed, non-empty block.
     template<typename OnBlock>
-    void feed(QByteArrayView bytes, OnBlock &&onBlock);
+    void feed(QByteArrayView bytes, OnBlock &&onBlock)
+    {
+        feed(bytes, [](QByteArrayView) {}, std::forward<OnBlock>(onBlock));
+    }
+    // The same, and onAudio(QByteArrayView) for each run of audio bytes, in stream order: every
+    // run before a block is given before that block, so a caller can split exactly there.
+    template<typename OnAudio, typename OnBlock>
+    void feed(QByteArrayView bytes, OnAudio &&onAudio, OnBlock &&onBlock);
 
     qint64 metaint() const { return m_metaint; }
 
@@ -48,8 +60,8 @@ private:
     std::optional<QString> m_lastTitle;
 };
 
-template<typename OnBlock>
-void IcyFramingParser::feed(QByteArrayView bytes, OnBlock &&onBlock)
+template<typename OnAudio, typename OnBlock>
+void IcyFramingParser::feed(QByteArrayView bytes, OnAudio &&onAudio, OnBlock &&onBlock)
 {
     const char *data = bytes.data();
     qsizetype position = 0;
@@ -67,6 +79,7 @@ void IcyFramingParser::feed(QByteArrayView bytes, OnBlock &&onBlock)
         } else if (m_audioCounted < m_metaint) {
             const qint64 take = std::min<qint64>(m_metaint - m_audioCounted, left);
             m_audioCounted += take;
+            onAudio(QByteArrayView(data + position, qsizetype(take)));
             position += qsizetype(take);
         } else {
             m_blockLength = qsizetype(static_cast<unsigned char>(data[position])) * 16;

@@ -17,16 +17,6 @@ using namespace std::chrono_literals;
 
 // Only the reply head is limited; the body of a live stream has no end.
 constexpr auto headTimeLimit = 15s;
-
-qint64 parseMetaint(const QByteArray &value)
-{
-    bool ok = false;
-    const qint64 metaint = value.trimmed().toLongLong(&ok);
-    // Zero would make every byte a length byte: no server means that.
-    if (!ok || metaint <= 0)
-        throw FormatError(QStringLiteral("Invalid icy-metaint: ") + QString::fromLatin1(value.left(40)));
-    return metaint;
-}
 } // namespace
 
 void IcyTitleChannel::cancel()
@@ -102,7 +92,7 @@ QCoro::Task<> IcyMetadataReader::connectAndRead(QUrl address, quint64 generation
             closeChannel(generation);
             co_return;
         }
-        metaint = parseMetaint(metaintHeader);
+        metaint = parseIcyMetaint(metaintHeader);
     } catch (...) {
         if (stream)
             stream->abort();

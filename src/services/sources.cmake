@@ -19,6 +19,10 @@ target_sources(App PRIVATE
   services/podcast_api.cpp services/podcast_api.h
   services/proxy_api.cpp services/proxy_api.h
   services/radio_api.cpp services/radio_api.h
+  services/recording_file_name.cpp services/recording_file_name.h
+  services/recording_sink.cpp services/recording_sink.h
+  services/stream_recorder_files.cpp
+  services/stream_recorder_service.cpp services/stream_recorder_service.h
   services/recordings_api.cpp services/recordings_api.h
   services/track_history_rules.cpp services/track_history_rules.h
   services/track_history_store.cpp services/track_history_store.h

@@ -1,5 +1,7 @@
 #include "services/icy_framing.h"
 
+#include "core/errors.h"
+
 #include <QTest>
 
 using namespace halcyra;
@@ -61,6 +63,55 @@ private Q_SLOTS:
         // Chunk boundaries fall on every byte: before, on and after each length byte.
         for (qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(16), qsizetype(17), body.size() + 1})
             QCOMPARE(blocksOf(metaint, body, std::max<qsizetype>(1, chunk)), expectedBlocks);
+    }
+
+    // The audio runs, in order, are the body without length bytes and blocks, and each block
+    // comes after exactly the audio before it: a reader can cut the audio there.
+    void audioComesInOrderAroundTheBlocks()
+    {
+        QByteArray body;
+        QByteArray expected; // audio bytes, with "|" where a block was given
+        for (int i = 0; i < 6; ++i) {
+            QByteArray piece(10, char('a' + i));
+            body += piece;
+            expected += piece;
+            if (i % 2 == 0) {
+                body += block("StreamTitle='" + QByteArray::number(i) + "';");
+                expected += '|';
+            } else {
+                body += char(0);
+            }
+        }
+        body += "tail";
+        expected += "tail";
+        for (qsizetype chunk : {qsizetype(1), qsizetype(5), qsizetype(11), body.size()}) {
+            IcyFramingParser parser(10);
+            QByteArray seen;
+            for (qsizetype at = 0; at < body.size(); at += chunk)
+                parser.feed(QByteArrayView(body).sliced(at, std::min(chunk, body.size() - at)),
+                            [&](QByteArrayView audio) { seen += audio.toByteArray(); }, [&](QByteArrayView) { seen += '|'; });
+            QCOMPARE(seen, expected);
+        }
+    }
+
+    void metaintHeader_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint64>("metaint");
+        QTest::addRow("decimal") << QByteArray("16000") << qint64(16000);
+        QTest::addRow("spaces around") << QByteArray(" 8192 ") << qint64(8192);
+        QTest::addRow("zero is refused") << QByteArray("0") << qint64(-1);
+        QTest::addRow("negative is refused") << QByteArray("-5") << qint64(-1);
+        QTest::addRow("words are refused") << QByteArray("lots") << qint64(-1);
+    }
+    void metaintHeader()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(qint64, metaint);
+        if (metaint < 0)
+            QVERIFY_THROWS_EXCEPTION(FormatError, parseIcyMetaint(header));
+        else
+            QCOMPARE(parseIcyMetaint(header), metaint);
     }
 
     void titles_data()

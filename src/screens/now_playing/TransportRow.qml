@@ -71,5 +71,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: childrenRect.width
         height: childrenRect.height
+        RecordButton {}
     }
 }

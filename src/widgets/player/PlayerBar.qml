@@ -8,8 +8,8 @@ import Halcyra
 FocusScope {
     id: root
     objectName: "playerBar"
-    // The recorder sets this while it records the station.
-    property bool recording: false
+    // A recording is being made (of any station).
+    property bool recording: ActiveRecording.recording
     readonly property alias controller: player
 
     function openFullScreen() {

@@ -190,7 +190,7 @@ TestCase {
         tryCompare(item("back30"), "enabled", true)
         findChild(screen.header, "backButton").forceActiveFocus(Qt.TabFocusReason)
         const expected = ["starButton", "closeButton", "dvrBar", "previousStation", "back30", "playPause", "forward30",
-                          "nextStation", "muteButton", "volumeSlider", "deviceButton"]
+                          "nextStation", "recordButton", "muteButton", "volumeSlider", "deviceButton"]
         for (const name of expected) {
             PlayerTest.keyClick(window, Qt.Key_Tab)
             tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === name, 1000, "focus on " + name)
