@@ -1,6 +1,10 @@
 target_sources(App PRIVATE
+  screens/podcasts/podcast_library.cpp screens/podcasts/podcast_library.h
   screens/podcasts/podcast_rules.cpp screens/podcasts/podcast_rules.h
   screens/podcasts/podcast_screen_rules.cpp screens/podcasts/podcast_screen_rules.h
+  screens/podcasts/podcasts_controller.cpp screens/podcasts/podcasts_controller.h
+  screens/podcasts/podcasts_opml_import.cpp
+  screens/podcasts/show_list_model.cpp screens/podcasts/show_list_model.h
 )
 list(APPEND HALCYRA_QML_FILES
   screens/podcasts/AddFeedDialog.qml
@@ -8,6 +12,7 @@ list(APPEND HALCYRA_QML_FILES
   screens/podcasts/EpisodeRow.qml
   screens/podcasts/PodcastArt.qml
   screens/podcasts/PodcastsScreen.qml
+  screens/podcasts/PodcastsTopBar.qml
   screens/podcasts/SectionHeader.qml
   screens/podcasts/ShowRow.qml
 )
