@@ -55,6 +55,13 @@ ApplicationWindow {
         }
     }
     PlayerController { id: windowKeys }
+    // Views ask for screens through C++ (the player bar, the podcast lists); pushed here.
+    Connections {
+        target: NavigationRequests
+        function onScreenRequested(screen: url, properties: var) {
+            navigator.push(screen.toString(), properties)
+        }
+    }
 
     NoticeArea {
         id: notices

@@ -17,7 +17,7 @@ struct Route {
 const QList<Route> &routeTable()
 {
     static const QList<Route> table{
-        {QStringLiteral("/podcasts"), QStringLiteral("PodcastsScreen"), QStringLiteral("Podcasts")},
+        {QStringLiteral("/podcasts"), QStringLiteral("podcasts/PodcastsScreen"), QStringLiteral("Podcasts")},
         {QStringLiteral("/recordings"), QStringLiteral("RecordingsScreen"), QStringLiteral("Recordings")},
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), QStringLiteral("Settings")},
         {QStringLiteral("/about"), QStringLiteral("AboutScreen"), QStringLiteral("About")},
@@ -25,6 +25,8 @@ const QList<Route> &routeTable()
         {QStringLiteral("/alarm"), QStringLiteral("AlarmScreen"), QString()}, // opened from the settings screen
         {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen"), QString()}, // opened from the about screen
         {QStringLiteral("/now-playing"), QStringLiteral("now_playing/NowPlayingScreen"), QString()}, // opened from the player bar
+        {QStringLiteral("/podcast"), QStringLiteral("podcasts/PodcastDetailScreen"), QString()}, // a show, from the podcast lists
+        {QStringLiteral("/episode"), QStringLiteral("podcasts/EpisodeNowPlayingScreen"), QString()}, // opened from the player bar
         {QStringLiteral("/station"), QStringLiteral("stations/StationDetailScreen"), QString()}, // opened from a station tile
         {QStringLiteral("/station/edit"), QStringLiteral("stations/StationEditScreen"), QString()}, // the add button, or a station's Edit
     };

@@ -3,6 +3,7 @@ target_sources(App PRIVATE
   app/last_station.cpp app/last_station.h
   app/media_session_bridge.cpp app/media_session_bridge.h
   app/media_session_rules.cpp app/media_session_rules.h
+  app/navigation_requests.cpp app/navigation_requests.h
   app/notice_controller.cpp app/notice_controller.h
   app/routes.cpp app/routes.h
   app/title_notification_rules.cpp app/title_notification_rules.h

@@ -32,7 +32,10 @@ AudioNotifier::AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> pl
     : m_registry(registry)
     , m_player(std::move(player))
     , m_output(std::move(output))
+    , m_onDemand(std::make_unique<OnDemandPlayback>())
 {
+    loadSavedSpeed();
+    connect(this, &AudioNotifier::stateChanged, m_onDemand.get(), [this] { m_onDemand->show(onDemandView(state(), canSkip())); });
     connect(m_player.get(), &AudioPlayer::stateChanged, this, &AudioNotifier::onPlayerState);
     connect(m_player.get(), &AudioPlayer::positionChanged, this, &AudioNotifier::onPlayerPosition);
     connect(m_player.get(), &AudioPlayer::durationChanged, this, &AudioNotifier::onPlayerDuration);
@@ -75,6 +78,7 @@ void AudioNotifier::dispose()
     endPlay();
     m_disposed = true;
     stopSonosPolling();
+    stopEpisodeSave();
     m_recoveryReset.cancel();
     if (m_player) {
         disconnect(m_player.get(), nullptr, this, nullptr);

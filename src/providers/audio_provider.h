@@ -6,9 +6,13 @@
 #include "live_transport.h"
 #include "live_window.h"
 #include "mirror_session.h"
+#include "models/podcast.h"
+#include "models/podcast_episode.h"
 #include "models/station.h"
 #include "platform/audio_player.h"
+#include "on_demand_playback.h"
 #include "player_state.h"
+#include "skip_context.h"
 #include "sonos_provider.h"
 #include "station_titles.h"
 
@@ -35,6 +39,9 @@ class AudioNotifier : public Notifier<PlayerState> {
     Q_PROPERTY(halcyra::PlayerState state READ state NOTIFY stateChanged)
     // Compiled QML on Qt 6.4 cannot read the gadget's enum: the status as an int.
     Q_PROPERTY(int status READ statusValue NOTIFY stateChanged)
+    // What an episode (or recording) shows while it plays, read by the screens, the tray
+    // and the desktop's media controls.
+    Q_PROPERTY(halcyra::OnDemandPlayback *onDemand READ onDemand CONSTANT)
 public:
     static constexpr std::chrono::seconds liveOpenTimeLimit{15};
     static constexpr std::chrono::seconds staleLivePause{30};
@@ -60,15 +67,27 @@ public:
     // The speaker's window is read from the mirror's playlist at each look of the stall watch.
     static constexpr std::chrono::seconds sonosWindowPollInterval = HlsStallWatch::interval;
     static constexpr std::chrono::seconds sonosPositionPollInterval{1};
+    // The listening place of an episode goes to the service this often while it is loaded.
+    static constexpr std::chrono::seconds episodeSaveInterval{15};
+    // The on-demand speed the listener can choose, and where it is kept between runs.
+    static constexpr double minimumSpeed = 0.25;
+    static constexpr double maximumSpeed = 3.0;
+    static const QString playbackSpeedKey;
+    using SkipContext = SkipContextOf<RadioStation, PodcastEpisode, Podcast, NoRecording>;
 
     AudioNotifier(Registry &registry, std::unique_ptr<AudioPlayer> player, std::shared_ptr<SonosNotifier> output);
     ~AudioNotifier() override;
 
     int statusValue() const { return state().statusValue(); }
+    OnDemandPlayback *onDemand() const { return m_onDemand.get(); }
 
     // Plays a live station; failures end as a notice in the state, never as an exception.
     // context: the stations among which next and previous skip.
     QCoro::Task<> play(RadioStation station, QList<RadioStation> context = {});
+    // Plays an episode from where the listener left it (on any device of the account), from
+    // its downloaded file when this computer has one. context: the episodes among which next
+    // and previous skip. A failed start ends stopped, without a notice.
+    QCoro::Task<> playEpisode(PodcastEpisode episode, Podcast show, QList<PodcastEpisode> context = {});
     QCoro::Task<> pause();
     QCoro::Task<> resume();
     QCoro::Task<> stop();
@@ -76,7 +95,7 @@ public:
     // On a speaker the volume is published once the speaker has taken it.
     QCoro::Task<> setVolume(double volume);
 
-    // Skipping moves within the list the current station was played from, wrapping round.
+    // Skipping moves within the list the current item was played from, wrapping round.
     bool canSkip() const;
     QCoro::Task<> skipToNext();
     QCoro::Task<> skipToPrevious();
@@ -87,6 +106,10 @@ public:
     // a failure is only logged.
     QCoro::Task<> sonosDvrSeek(int backSec);
     void clearErrorNotice();
+    // The speed of episodes and recordings, kept between runs (0.25 to 3; live radio stays at 1).
+    void setSpeed(double speed);
+    double savedSpeed() const { return m_savedSpeed; }
+    const SkipContext &skipContext() const { return m_skip; }
     // The position of what the speaker plays, read every second (on-demand items).
     void startSonosPolling();
     void stopSonosPolling();
@@ -110,7 +133,29 @@ private:
     QCoro::Task<> startPlay(RadioStation station, QList<RadioStation> context, PlayOrigin origin);
     QCoro::Task<> playOnce(RadioStation station, PlayToken token, PlayOrigin origin);
     QCoro::Task<> skipBy(int step);
-    int stationContextIndex() const;
+    const QList<RadioStation> &stationContext() const { return m_skip.stations.items(); }
+    void setStationContext(QList<RadioStation> list, const RadioStation &station);
+    void setEpisodeContext(QList<PodcastEpisode> list, const PodcastEpisode &episode, const Podcast &show);
+
+    // The on-demand speed (playback_speed.cpp).
+    static double clampedSpeed(double speed);
+    void loadSavedSpeed();
+    void applyEngineSpeed(double speed);
+
+    // Episodes (episode_play.cpp, episode_position_sync.cpp).
+    QCoro::Task<std::chrono::seconds> episodeStartPosition(QString episodeId);
+    QUrl episodeAddress(const PodcastEpisode &episode) const;
+    QCoro::Task<> playEpisodeLocally(QUrl address, std::chrono::seconds start, PlayToken token);
+    QCoro::Task<> playEpisodeOnSpeaker(quor::Quor *target, PodcastEpisode episode, std::chrono::seconds start, PlayToken token);
+    QCoro::Task<> playEpisodeOnRenderer(std::shared_ptr<quor::MediaRenderer> target, PodcastEpisode episode,
+                                        std::chrono::seconds start, PlayToken token);
+    // A local item of its own end (an episode or a recording) reached it, or the player
+    // went idle under it.
+    void onOnDemandEnded(bool completed);
+    std::optional<QString> accessToken() const;
+    QCoro::Task<> saveEpisodePosition(bool completed = false);
+    void startEpisodeSave();
+    void stopEpisodeSave();
     QCoro::Task<> playLocally(QUrl address, PlayToken token);
     void failPlay(const RadioStation &station, std::exception_ptr error);
     // A failed open while recovering is that attempt: the back-off goes on.
@@ -150,6 +195,7 @@ private:
     void onSonosPositionTick();
     QCoro::Task<> readSonosPosition(quor::Quor *target, PlayToken token);
     void onTargetChanged(const OutputTarget &previous);
+    QCoro::Task<> moveEpisodeToNewOutput(PodcastEpisode episode, Podcast show, QList<PodcastEpisode> context);
 
     // Casting to a generic UPnP renderer (renderer_cast.cpp, renderer_watch.cpp).
     std::shared_ptr<quor::MediaRenderer> renderer() const;
@@ -159,6 +205,9 @@ private:
     QCoro::Task<> stopRenderer(std::shared_ptr<quor::MediaRenderer> target);
     QCoro::Task<> setRendererVolume(std::shared_ptr<quor::MediaRenderer> target, double volume);
     void startRendererWatch(PlayToken token);
+    void seekRenderer(std::shared_ptr<quor::MediaRenderer> target, std::chrono::milliseconds position);
+    // What an on-demand item's renderer reports as its position and length.
+    void publishRendererPosition(const QString &relTime, const QString &trackDuration);
     void onRendererWatchTick();
     QCoro::Task<> readRendererPosition(std::shared_ptr<quor::MediaRenderer> target, PlayToken token);
     // The renderer was taken or is gone: playback stops there, with a notice, and the output
@@ -210,7 +259,10 @@ private:
     PlayToken m_playToken = 0;
     bool m_stoppingPlayer = false;
     std::optional<PlayToken> m_localOpenOf;   // the play whose open of the local player is under way
-    QList<RadioStation> m_stationContext;
+    SkipContext m_skip;
+    double m_savedSpeed = 1.0;
+    TimerHandle m_episodeSave;
+    std::unique_ptr<OnDemandPlayback> m_onDemand;
     std::optional<std::chrono::milliseconds> m_localPauseTime;
     int m_recoveryAttempts = 0;
     TimerHandle m_recoveryRetry;

@@ -52,7 +52,7 @@ void AudioNotifier::onRecoveryRetryDue(const QString &stationuuid)
         return;
     if (state().status == PlayStatus::paused || state().status == PlayStatus::stopped)
         return;
-    startDetached(startPlay(*state().station, m_stationContext, PlayOrigin::recovery), QStringLiteral("Live recovery failed: "),
+    startDetached(startPlay(*state().station, stationContext(), PlayOrigin::recovery), QStringLiteral("Live recovery failed: "),
                   lcPlayback());
 }
 

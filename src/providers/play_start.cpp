@@ -35,11 +35,7 @@ QCoro::Task<> AudioNotifier::startPlay(RadioStation station, QList<RadioStation>
 {
     if (m_disposed)
         co_return;
-    // The list is kept only when the station is in it: skipping needs a place to start from.
-    const bool inContext = std::any_of(context.cbegin(), context.cend(), [&](const RadioStation &s) {
-        return s.stationuuid == station.stationuuid;
-    });
-    m_stationContext = inContext ? std::move(context) : QList<RadioStation>{};
+    setStationContext(std::move(context), station);
     if (origin == PlayOrigin::listener)
         m_localPauseTime.reset();
     // The previous play ends here: its relay, mirror, titles and pending retry.

@@ -12,6 +12,13 @@ void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
 {
     if (ignoresPlayerEvents() || m_stoppingPlayer)
         return;
+    if (state().isOnDemand() && (processing == ProcessingState::Completed || processing == ProcessingState::Idle)) {
+        // An open that fails ends idle; the play handles that as the open's outcome.
+        if (processing == ProcessingState::Idle && m_localOpenOf && isCurrent(*m_localOpenOf))
+            return;
+        onOnDemandEnded(processing == ProcessingState::Completed);
+        return;
+    }
     if (processing == ProcessingState::Loading || processing == ProcessingState::Buffering) {
         publish(state().copyWith({.status = PlayStatus::loading}));
     } else if (processing == ProcessingState::Ready && playing) {
@@ -38,7 +45,13 @@ void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
 
 void AudioNotifier::onPlayerPosition(std::chrono::milliseconds position)
 {
-    if (ignoresPlayerEvents() || !state().isLiveRadio())
+    if (ignoresPlayerEvents())
+        return;
+    if (state().isOnDemand()) {
+        publish(state().copyWith({.position = position}));
+        return;
+    }
+    if (!state().isLiveRadio())
         return;
     // Through the mirror the place in the window is what counts, not the player's own count.
     if (mirrorWindowActive())
@@ -49,7 +62,7 @@ void AudioNotifier::onPlayerPosition(std::chrono::milliseconds position)
 
 void AudioNotifier::onPlayerDuration(std::optional<std::chrono::milliseconds> duration)
 {
-    if (!ignoresPlayerEvents() && duration && state().isLiveRadio() && !mirrorWindowActive())
+    if (!ignoresPlayerEvents() && duration && (state().isOnDemand() || (state().isLiveRadio() && !mirrorWindowActive())))
         publish(state().copyWith({.duration = duration}));
 }
 

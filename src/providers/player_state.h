@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/podcast.h"
+#include "models/podcast_episode.h"
 #include "models/station.h"
 
 #include <QMetaType>
@@ -23,6 +25,7 @@ struct PlayerState {
     Q_PROPERTY(int status READ statusValue CONSTANT)
     Q_PROPERTY(bool hasStation READ hasStation CONSTANT)
     Q_PROPERTY(RadioStation station READ stationValue CONSTANT)
+    Q_PROPERTY(bool hasEpisode READ hasEpisode CONSTANT)
     Q_PROPERTY(double volume MEMBER volume CONSTANT)
     Q_PROPERTY(double speed MEMBER speed CONSTANT)
     Q_PROPERTY(QString streamTitle READ streamTitleText CONSTANT)
@@ -34,6 +37,8 @@ struct PlayerState {
 
 public:
     std::optional<RadioStation> station;
+    std::optional<PodcastEpisode> episode;
+    std::optional<Podcast> show;   // the show of that episode
     PlayStatus status = PlayStatus::stopped;
     double volume = 0.33;
     double speed = 1.0;
@@ -72,11 +77,14 @@ public:
 
     // Live radio (nothing on demand) is being played.
     bool isLiveRadio() const { return station.has_value(); }
+    // An item with an end of its own is being played (an episode or a recording).
+    bool isOnDemand() const { return episode.has_value(); }
     // A rewindable live window of at least 20 whole seconds is known.
     bool liveDvrAvailable() const;
 
     int statusValue() const { return int(status); }
     bool hasStation() const { return station.has_value(); }
+    bool hasEpisode() const { return episode.has_value(); }
     RadioStation stationValue() const { return station.value_or(RadioStation{}); }
     QString streamTitleText() const { return streamTitle.value_or(QString()); }
     qint64 positionMs() const { return position ? position->count() : -1; }

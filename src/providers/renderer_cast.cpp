@@ -115,7 +115,7 @@ QCoro::Task<> AudioNotifier::resumeRenderer(std::shared_ptr<quor::MediaRenderer>
     // the station is cast again.
     if (state().isLiveRadio() && (state().status == PlayStatus::stopped || !m_transportMarker)) {
         RadioStation station = *state().station;
-        QList<RadioStation> context = m_stationContext;
+        QList<RadioStation> context = stationContext();
         co_await play(std::move(station), std::move(context));
         co_return;
     }

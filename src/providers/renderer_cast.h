@@ -26,6 +26,8 @@ inline constexpr std::chrono::seconds rendererWatchInterval{1};
 std::optional<QString> rendererRewindNotice(bool rendererTakesHls, const QString &rendererName);
 // Whether the renderer's sink names an HLS playlist type, by the rule the choice uses.
 bool sinkTakesHls(const QList<quor::ProtocolInfo> &sink);
+// The content type an episode's file most likely has, from its address.
+QString episodeContentType(const QUrl &address);
 // The notices when the app gives the renderer up and plays on this computer again.
 QString rendererTakenNotice(const QString &rendererName);
 QString rendererGoneNotice(const QString &rendererName);

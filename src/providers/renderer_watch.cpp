@@ -81,8 +81,11 @@ QCoro::Task<> AudioNotifier::readRendererPosition(std::shared_ptr<quor::MediaRen
         co_return;
     }
     m_rendererMisses = 0;
-    if (m_transportMarker && !rendererStillPlays(position->trackUri, QUrl(*m_transportMarker, QUrl::StrictMode)))
+    if (m_transportMarker && !rendererStillPlays(position->trackUri, QUrl(*m_transportMarker, QUrl::StrictMode))) {
         leaveRenderer(rendererTakenNotice(target->description().friendlyName));
+        co_return;
+    }
+    publishRendererPosition(position->relTime, position->trackDuration);
 }
 
 void AudioNotifier::leaveRenderer(const QString &notice)

@@ -185,7 +185,7 @@ QCoro::Task<> AudioNotifier::resumeSpeaker(quor::Quor *target)
             co_return;
         if (castAgain && state().isLiveRadio()) {
             RadioStation station = *state().station;
-            QList<RadioStation> context = m_stationContext;
+            QList<RadioStation> context = stationContext();
             co_await play(std::move(station), std::move(context));
             co_return;
         }

@@ -5,6 +5,9 @@ target_sources(App PRIVATE
   providers/app_settings_provider.cpp providers/app_settings_provider.h
   providers/async_value_notifier.h
   providers/audio_provider.cpp providers/audio_provider.h
+  providers/episode_play.cpp
+  providers/episode_position.cpp providers/episode_position.h
+  providers/episode_position_sync.cpp
   providers/download_actions.cpp
   providers/download_providers.cpp providers/download_providers.h
   providers/download_queue.cpp providers/download_queue.h
@@ -23,8 +26,10 @@ target_sources(App PRIVATE
   providers/paged_list_access.h
   providers/paged_list_families.cpp providers/paged_list_families.h
   providers/paged_state.h
+  providers/on_demand_playback.cpp providers/on_demand_playback.h
   providers/play_end.cpp
   providers/play_start.cpp
+  providers/playback_speed.cpp
   providers/player_events.cpp
   providers/playhead_titles.cpp providers/playhead_titles.h
   providers/podcast_api_provider.cpp providers/podcast_api_provider.h
@@ -32,6 +37,7 @@ target_sources(App PRIVATE
   providers/proxy_api_provider.cpp providers/proxy_api_provider.h
   providers/relay_reconnect.cpp
   providers/renderer_cast.cpp providers/renderer_cast.h
+  providers/renderer_episode.cpp
   providers/renderer_notices.cpp
   providers/renderer_search.cpp providers/renderer_search.h
   providers/renderer_watch.cpp
@@ -42,6 +48,7 @@ target_sources(App PRIVATE
   providers/recordings_library.cpp providers/recordings_library.h
   providers/recordings_library_pending.cpp providers/recordings_library_pending.h
   providers/recordings_library_uploads.cpp
+  providers/skip_context.h
   providers/sleep_timer.cpp providers/sleep_timer.h
   providers/sleep_timer_rules.cpp providers/sleep_timer_rules.h
   providers/sonos_cast.cpp providers/sonos_cast.h

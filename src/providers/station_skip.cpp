@@ -1,23 +1,32 @@
-// Moving between stations of the list a station was played from, and within the live window.
+// Moving between the items of the list the current one was played from (stations, episodes
+// or recordings), and within the live window.
 #include "audio_provider.h"
 
 #include <algorithm>
 
 namespace halcyra {
 
-int AudioNotifier::stationContextIndex() const
+void AudioNotifier::setStationContext(QList<RadioStation> list, const RadioStation &station)
 {
-    if (!state().station)
-        return -1;
-    const QString &uuid = state().station->stationuuid;
-    const auto it = std::find_if(m_stationContext.cbegin(), m_stationContext.cend(),
-                                 [&](const RadioStation &s) { return s.stationuuid == uuid; });
-    return it == m_stationContext.cend() ? -1 : int(it - m_stationContext.cbegin());
+    m_skip.clear();
+    m_skip.stations = SkipList<RadioStation>::around(std::move(list), station, [](const RadioStation &a, const RadioStation &b) {
+        return a.stationuuid == b.stationuuid;
+    });
+}
+
+void AudioNotifier::setEpisodeContext(QList<PodcastEpisode> list, const PodcastEpisode &episode, const Podcast &show)
+{
+    m_skip.clear();
+    m_skip.episodes = SkipList<PodcastEpisode>::around(std::move(list), episode, [](const PodcastEpisode &a, const PodcastEpisode &b) {
+        return a.episodeId == b.episodeId;
+    });
+    if (m_skip.episodes.hasPosition())
+        m_skip.show = show;
 }
 
 bool AudioNotifier::canSkip() const
 {
-    return m_stationContext.size() > 1 && stationContextIndex() >= 0;
+    return m_skip.canSkip();
 }
 
 QCoro::Task<> AudioNotifier::skipToNext()
@@ -32,14 +41,28 @@ QCoro::Task<> AudioNotifier::skipToPrevious()
 
 QCoro::Task<> AudioNotifier::skipBy(int step)
 {
-    if (m_disposed || !canSkip())
+    if (m_disposed)
         co_return;
-    const int count = int(m_stationContext.size());
-    const int next = ((stationContextIndex() + step) % count + count) % count;
-    // play() replaces the list it is given; a copy keeps it valid meanwhile.
-    QList<RadioStation> context = m_stationContext;
-    RadioStation station = context.at(next);
-    co_await play(std::move(station), std::move(context));
+    const SkipMove move = m_skip.move(step);
+    // The play replaces the context it is given; copies keep it valid meanwhile.
+    switch (move.kind) {
+    case SkipMove::Kind::station: {
+        QList<RadioStation> context = m_skip.stations.items();
+        RadioStation station = context.at(move.position);
+        co_await play(std::move(station), std::move(context));
+        break;
+    }
+    case SkipMove::Kind::episode: {
+        QList<PodcastEpisode> context = m_skip.episodes.items();
+        PodcastEpisode episode = context.at(move.position);
+        Podcast show = *m_skip.show;
+        co_await playEpisode(std::move(episode), std::move(show), std::move(context));
+        break;
+    }
+    case SkipMove::Kind::recording:
+    case SkipMove::Kind::none:
+        break;
+    }
 }
 
 QCoro::Task<> AudioNotifier::dvrNudge(int deltaSeconds)

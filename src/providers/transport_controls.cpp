@@ -3,6 +3,7 @@
 #include "audio_provider.h"
 
 #include "quor/src/core/quor.h"
+#include "core/start_detached.h"
 #include "sonos_cast.h"
 
 #include <QPointer>
@@ -15,6 +16,9 @@ QCoro::Task<> AudioNotifier::pause()
 {
     if (m_disposed)
         co_return;
+    // The place paused at reaches the service at once (not waited for).
+    if (state().episode)
+        startDetached(saveEpisodePosition(), QStringLiteral("Episode position not saved: "), lcPlayback());
     if (quor::Quor *target = speaker()) {
         co_await pauseSpeaker(target);
         co_return;
@@ -56,7 +60,7 @@ QCoro::Task<> AudioNotifier::resume()
     if (state().isLiveRadio() && (stale || hasNothingOpen())) {
         // The buffer is long out of date (or gone): live radio resumes at live, never
         // minutes behind.
-        co_await play(*state().station, m_stationContext);
+        co_await play(*state().station, stationContext());
         co_return;
     }
     m_edgeHold.cancel();
@@ -67,6 +71,15 @@ QCoro::Task<> AudioNotifier::stop()
 {
     if (m_disposed)
         co_return;
+    if (state().episode) {
+        // Sent while the state still holds the place; a newer play meanwhile is not stopped.
+        QPointer<AudioNotifier> self(this);
+        const PlayToken token = currentPlay();
+        co_await saveEpisodePosition();
+        if (!self || !isCurrent(token))
+            co_return;
+        stopEpisodeSave();
+    }
     if (quor::Quor *target = speaker()) {
         // Reset only once the speaker has stopped: a failure leaves everything as it was.
         co_await stopSpeaker(target);
@@ -83,10 +96,14 @@ QCoro::Task<> AudioNotifier::stop()
 
 void AudioNotifier::seek(std::chrono::milliseconds position)
 {
-    if (m_disposed || !state().liveDvrAvailable())
+    if (m_disposed || !(state().liveDvrAvailable() || state().isOnDemand()))
         return;
     if (quor::Quor *target = speaker()) {
         seekSpeaker(target, position);
+        return;
+    }
+    if (auto target = renderer()) {
+        seekRenderer(std::move(target), position);
         return;
     }
     if (mirrorWindowActive()) {

@@ -22,7 +22,6 @@ list(APPEND HALCYRA_QML_FILES
   screens/DesktopSettingsSection.qml
   screens/FeedbackScreen.qml
   screens/HomeScreen.qml
-  screens/PodcastsScreen.qml
   screens/RecordingsScreen.qml
   screens/ScreenScaffold.qml
   screens/SettingsScreen.qml
@@ -42,3 +41,4 @@ list(APPEND HALCYRA_QML_FILES
 include(${CMAKE_CURRENT_LIST_DIR}/now_playing/sources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/history/sources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/recordings/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/podcasts/sources.cmake)

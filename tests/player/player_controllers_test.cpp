@@ -1,3 +1,4 @@
+#include "app/navigation_requests.h"
 #include "core/virtual_scheduler.h"
 #include "providers/app_settings_provider.h"
 #include "providers/audio_provider.h"
@@ -111,6 +112,21 @@ private Q_SLOTS:
         player->emitPosition(5s);
         player->emitPosition(6s);
         QCOMPARE(changes.size(), 0);
+    }
+
+    void barTapAsksForTheFullScreenPlayerOfWhatIsLoaded()
+    {
+        PlayerController bar;
+        bar.setRegistry(registry.get());
+        QSignalSpy requests(registry->read(navigationRequestsProvider).get(), &NavigationRequests::screenRequested);
+        // Nothing loaded: nothing to open.
+        QVERIFY(!bar.openFullScreen());
+        QCOMPARE(requests.size(), 0);
+
+        playToPlaying(station(QStringLiteral("Ö1"), QStringLiteral("oe1")));
+        QVERIFY(bar.openFullScreen());
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).at(0).toUrl(), QUrl(QStringLiteral("qrc:/Halcyra/screens/now_playing/NowPlayingScreen.qml")));
     }
 
     void playPauseAndStopReachTheEngine()

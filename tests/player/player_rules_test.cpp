@@ -3,12 +3,15 @@
 #include "providers/sonos_provider.h"
 #include "quor/src/core/quor.h"
 #include "quor/src/renderers/media_renderer.h"
+#include "widgets/player/on_demand_rules.h"
 #include "widgets/player/player_rules.h"
 
 #include <QTest>
 
 using namespace halcyra;
 using namespace std::chrono_literals;
+using OptionalMs = std::optional<std::chrono::milliseconds>;
+Q_DECLARE_METATYPE(OptionalMs)
 
 namespace {
 RadioStation station(QString name, QString country)
@@ -39,6 +42,30 @@ OutputTarget livingRoomTv()
 class PlayerRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void onDemandSkip_data()
+    {
+        QTest::addColumn<OptionalMs>("position");
+        QTest::addColumn<OptionalMs>("duration");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<qint64>("targetMs");
+        QTest::addRow("forward 30 s") << OptionalMs(60s) << OptionalMs(600s) << true << qint64(90000);
+        QTest::addRow("back 30 s") << OptionalMs(60s) << OptionalMs(600s) << false << qint64(30000);
+        QTest::addRow("10 s before the end: to the end") << OptionalMs(590s) << OptionalMs(600s) << true << qint64(600000);
+        QTest::addRow("back near the start: to the start") << OptionalMs(12s) << OptionalMs(600s) << false << qint64(0);
+        QTest::addRow("no duration: no end to stop at") << OptionalMs(590s) << OptionalMs() << true << qint64(620000);
+        QTest::addRow("zero duration is none") << OptionalMs(590s) << OptionalMs(0ms) << true << qint64(620000);
+        QTest::addRow("no position counts as 0") << OptionalMs() << OptionalMs(600s) << true << qint64(30000);
+        QTest::addRow("no position, back") << OptionalMs() << OptionalMs() << false << qint64(0);
+    }
+    void onDemandSkip()
+    {
+        QFETCH(OptionalMs, position);
+        QFETCH(OptionalMs, duration);
+        QFETCH(bool, forward);
+        QFETCH(qint64, targetMs);
+        QCOMPARE(onDemandSkipTarget(position, duration, forward).count(), targetMs);
+    }
+
     void barLinesOfAStation_data()
     {
         QTest::addColumn<QString>("country");

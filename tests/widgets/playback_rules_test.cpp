@@ -1,8 +1,11 @@
 #include "widgets/playback/clock_format.h"
 #include "widgets/playback/playhead_interpolator.h"
 #include "widgets/playback/scrub_rules.h"
+#include "widgets/playback/speed_rules.h"
 
 #include <QTest>
+
+#include <cmath>
 
 using namespace halcyra;
 using namespace std::chrono_literals;
@@ -80,6 +83,42 @@ private Q_SLOTS:
     void speedsInOrder()
     {
         QCOMPARE(playbackSpeeds(), (QList<double>{0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0}));
+    }
+
+    void speedCheckMark_data()
+    {
+        QTest::addColumn<double>("option");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<bool>("ticked");
+        QTest::addRow("the same speed") << 1.25 << 1.25 << true;
+        QTest::addRow("after a round trip through text") << 1.25 << 1.2500000001 << true;
+        QTest::addRow("a third, stored as a binary real") << 0.75 << (0.1 * 7.5) << true;
+        QTest::addRow("another entry") << 1.5 << 1.25 << false;
+        QTest::addRow("a speed between entries ticks none") << 1.25 << 1.3 << false;
+        QTest::addRow("a clamped speed the menu does not offer") << 2.0 << 3.0 << false;
+        QTest::addRow("not a number") << 1.0 << std::nan("") << false;
+    }
+    void speedCheckMark()
+    {
+        QFETCH(double, option);
+        QFETCH(double, speed);
+        QFETCH(bool, ticked);
+        QCOMPARE(isCurrentSpeed(option, speed), ticked);
+    }
+
+    void scrubPosition_data()
+    {
+        QTest::addColumn<OptionalMs>("position");
+        QTest::addColumn<qint64>("shown");
+        QTest::addRow("none is the start") << OptionalMs() << qint64(0);
+        QTest::addRow("a position") << OptionalMs(95s) << qint64(95000);
+        QTest::addRow("a negative report is the start") << OptionalMs(-20ms) << qint64(0);
+    }
+    void scrubPosition()
+    {
+        QFETCH(OptionalMs, position);
+        QFETCH(qint64, shown);
+        QCOMPARE(scrubPositionMs(position), shown);
     }
 
     void skip_data()

@@ -2,15 +2,18 @@ import QtQuick
 import QtQuick.Layouts
 import Halcyra
 
-// Position, a seekable track with the played part, and the duration. Seeking works only
-// with a known duration; `seekRequested` carries whole milliseconds for the engine.
+// Position, a seekable track with the played part, and the duration, as the engine reports
+// them. Seeking works only with a known duration; `seekRequested` carries whole milliseconds.
 Item {
     id: root
-    property var positionMs: null
-    property var durationMs: null
-    property bool playing: false
-    property real speed: 1
+    // The engine, by default; a gallery may set the values itself.
+    property ScrubBarSource source: ScrubBarSource {}
+    property var positionMs: root.source.positionMs
+    property var durationMs: root.source.durationMs
+    property bool playing: root.source.playing
+    property real speed: root.source.speed
     signal seekRequested(int positionMs)
+    onSeekRequested: (positionMs) => root.source.seek(positionMs)
 
     function keySeek(forward: bool) {
         const target = PlaybackRules.keyboardSeekMillis(timeline.played, root.durationMs, forward)
@@ -26,7 +29,7 @@ Item {
         spacing: 8
         TimeLabel {
             objectName: "positionLabel"
-            durationMs: root.positionMs === null ? 0 : root.positionMs
+            durationMs: root.positionMs
         }
         InterpolatedPlayhead {
             id: playhead
@@ -48,7 +51,7 @@ Item {
                 border.width: 2
                 border.color: Theme.ink
             }
-            positionMs: root.positionMs === null ? 0 : root.positionMs
+            positionMs: root.positionMs
             playing: root.playing
             speed: root.speed
 

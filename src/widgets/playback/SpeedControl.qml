@@ -16,10 +16,10 @@ T.AbstractButton {
     implicitWidth: speakerActive ? 0 : row.implicitWidth + 20
     implicitHeight: speakerActive ? 0 : row.implicitHeight + 16
     focusPolicy: Qt.StrongFocus
-    Accessible.name: "Playback speed"
+    Accessible.name: PlaybackRules.speedTooltip()
     ToolTip.visible: hovered && !menu.visible
     ToolTip.delay: 600
-    ToolTip.text: "Playback speed"
+    ToolTip.text: PlaybackRules.speedTooltip()
     onClicked: menu.open()
 
     background: NeuCard {
@@ -77,7 +77,7 @@ T.AbstractButton {
                             width: 18; height: 18
                             name: "check"
                             color: Theme.ink
-                            visible: item.modelData === root.speed
+                            visible: PlaybackRules.isCurrentSpeed(item.modelData, root.speed)
                         }
                     }
                     Label {

@@ -3,6 +3,7 @@
 #include "clock_format.h"
 #include "qml_values.h"
 #include "scrub_rules.h"
+#include "speed_rules.h"
 
 namespace halcyra {
 
@@ -57,6 +58,16 @@ QVariantList PlaybackRules::speeds() const
     for (double speed : playbackSpeeds())
         list.append(speed);
     return list;
+}
+
+QString PlaybackRules::speedTooltip() const
+{
+    return halcyra::speedTooltip();
+}
+
+bool PlaybackRules::isCurrentSpeed(double option, double speed) const
+{
+    return halcyra::isCurrentSpeed(option, speed);
 }
 
 } // namespace halcyra

@@ -30,6 +30,9 @@ public:
     // Where an arrow key on the scrub bar seeks to, in milliseconds; −1 when it cannot seek.
     Q_INVOKABLE qint64 keyboardSeekMillis(const QVariant &playheadSeconds, const QVariant &durationMs, bool forward) const;
     QVariantList speeds() const;
+    Q_INVOKABLE QString speedTooltip() const;
+    // Whether a speed menu entry carries the check mark for the speed in use.
+    Q_INVOKABLE bool isCurrentSpeed(double option, double speed) const;
 };
 
 } // namespace halcyra

@@ -5,6 +5,11 @@
 
 namespace halcyra {
 
+qint64 scrubPositionMs(std::optional<std::chrono::milliseconds> position)
+{
+    return position ? std::max<qint64>(0, position->count()) : 0;
+}
+
 ScrubView scrubView(std::optional<double> playheadSeconds, std::optional<std::chrono::milliseconds> duration)
 {
     const double d = duration && duration->count() >= 1 ? double(duration->count()) / 1000.0 : 0.0;

@@ -15,6 +15,9 @@ struct ScrubView {
     bool operator==(const ScrubView &) const = default;
 };
 
+// The position the bar shows and interpolates from: a missing one is the start.
+qint64 scrubPositionMs(std::optional<std::chrono::milliseconds> position);
+
 ScrubView scrubView(std::optional<double> playheadSeconds, std::optional<std::chrono::milliseconds> duration);
 // A seek to t seconds asks the engine for t × 1000 ms, rounded.
 qint64 seekMillis(double seconds);

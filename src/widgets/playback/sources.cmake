@@ -7,7 +7,9 @@ target_sources(App PRIVATE
   widgets/playback/playhead_clock.cpp widgets/playback/playhead_clock.h
   widgets/playback/playhead_interpolator.cpp widgets/playback/playhead_interpolator.h
   widgets/playback/qml_values.h
+  widgets/playback/scrub_bar_source.cpp widgets/playback/scrub_bar_source.h
   widgets/playback/scrub_rules.cpp widgets/playback/scrub_rules.h
+  widgets/playback/speed_rules.cpp widgets/playback/speed_rules.h
   widgets/playback/timeline_bars.cpp widgets/playback/timeline_bars.h
   widgets/playback/timeline_geometry.cpp widgets/playback/timeline_geometry.h
   widgets/playback/timeline_keys.cpp widgets/playback/timeline_keys.h

@@ -13,10 +13,7 @@ FocusScope {
     readonly property alias controller: player
 
     function openFullScreen() {
-        const route = player.fullScreenRoute
-        const window = root.ApplicationWindow.window
-        if (route !== "" && window && typeof window.openRoute === "function")
-            window.openRoute(route)
+        player.openFullScreen()
     }
 
     visible: player.hasItem

@@ -1,5 +1,6 @@
 #include "player_controller.h"
 
+#include "app/navigation_requests.h"
 #include "core/registry.h"
 #include "core/start_detached.h"
 #include "providers/audio_provider.h"
@@ -20,6 +21,7 @@ PlayerController::PlayerController(QObject *parent)
 void PlayerController::setRegistry(Registry *registry)
 {
     m_sources.unwatch(this);
+    m_registry = registry;
     m_sources = PlaybackSources::from(registry);
     m_sources.watch(this, [this] { refresh(); });
     refresh();
@@ -62,6 +64,13 @@ void PlayerController::toggleMute()
     if (m_sources.isValid())
         startDetached(m_sources.engine->setVolume(muteToggledVolume(m_sources.engine->state().volume)),
                       QStringLiteral("Volume change failed: "), lcPlayback());
+}
+
+bool PlayerController::openFullScreen()
+{
+    if (!m_registry || m_view.fullScreenRoute.isEmpty())
+        return false;
+    return m_registry->read(navigationRequestsProvider)->open(m_view.fullScreenRoute);
 }
 
 int PlayerController::handleWindowKey(int key, int modifiers, bool fullScreenShown)

@@ -4,6 +4,7 @@
 #include "player_rules.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace halcyra {
@@ -65,6 +66,9 @@ public:
     Q_INVOKABLE void stop();
     Q_INVOKABLE void setVolume(double volume);
     Q_INVOKABLE void toggleMute();
+    // Opens the full-screen player of what is loaded (through the navigation requests, so
+    // the bar needs no window to ask); false when nothing has one.
+    Q_INVOKABLE bool openFullScreen();
     // A key that no focused control took: toggles playback itself, and answers
     // CloseFullScreen when the window should close the full-screen player.
     Q_INVOKABLE int handleWindowKey(int key, int modifiers, bool fullScreenShown);
@@ -75,6 +79,7 @@ Q_SIGNALS:
 private:
     void refresh();
 
+    QPointer<Registry> m_registry;
     PlaybackSources m_sources;
     PlayerView m_view;
 };

@@ -22,6 +22,14 @@ ApplicationWindow {
     color: Theme.surface
     font.family: Theme.fontFamily
 
+    // As the app's frame: views ask for screens through C++.
+    Connections {
+        target: NavigationRequests
+        function onScreenRequested(screen: url, properties: var) {
+            navigator.push(screen.toString(), properties)
+        }
+    }
+
     StackView {
         id: navigator
         anchors.fill: parent

@@ -1,8 +1,0 @@
-import QtQuick
-import QtQuick.Controls
-import Halcyra
-
-ScreenScaffold {
-    objectName: "PodcastsScreen"
-    title: "Podcasts"
-}
