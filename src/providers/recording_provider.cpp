@@ -5,6 +5,7 @@
 #include "core/start_detached.h"
 #include "marlowen/providers/providers.h"
 #include "platform/platform.h"
+#include "recordings_library.h"
 
 #include <QDir>
 #include <QPointer>
@@ -16,13 +17,22 @@ const Provider<RecordingNotifier> activeRecordingProvider{
     .name = QStringLiteral("activeRecording"),
     .create =
         [](Ref &ref) {
-            return std::make_shared<RecordingNotifier>(RecordingDependencies{
+            auto notifier = std::make_shared<RecordingNotifier>(RecordingDependencies{
                 .account = ref.read(storeProvider),
                 // The platform's client outlives the registry; its connections are per request.
                 .http = std::shared_ptr<HttpClient>(std::shared_ptr<HttpClient>(), &ref.platform().http()),
                 .recordingsDir = ref.platform().directories().dataDir() + QStringLiteral("/recordings"),
                 .notices = ref.read(noticeControllerProvider),
             });
+            // Each finished file goes to the library, which keeps it until the service has it.
+            std::weak_ptr<RecordingsLibraryNotifier> library = ref.read(recordingsLibraryProvider);
+            QObject::connect(notifier.get(), &RecordingNotifier::recordingComplete, notifier.get(),
+                             [library](const Recording &recording) {
+                                 if (std::shared_ptr<RecordingsLibraryNotifier> target = library.lock())
+                                     startDetached(target->uploadRecording(recording),
+                                                   QStringLiteral("Failed to upload recording: "));
+                             });
+            return notifier;
         },
 };
 
