@@ -18,10 +18,7 @@ Page {
 
     background: Rectangle { color: Theme.surface }
 
-    HomeController {
-        id: home
-        signedIn: drawer.account.signedIn
-    }
+    HomeController { id: home }
 
     function openEntry(family: string, key: string, title: string) {
         const view = root.StackView.view
