@@ -1,5 +1,6 @@
 #include "paged_list_families.h"
 
+#include "podcast_providers.h"
 #include "radio_providers.h"
 
 namespace halcyra {
@@ -36,6 +37,10 @@ std::unique_ptr<PagedListWatch> watchPagedList(Registry &registry, const QString
         if (stations->name == family)
             return watchFamily(registry, *stations, key);
     }
+    if (family == podcastShowsProvider.name)
+        return watchFamily(registry, podcastShowsProvider, key);
+    if (family == podcastEpisodesProvider.name)
+        return watchFamily(registry, podcastEpisodesProvider, key);
     return nullptr;
 }
 

@@ -20,7 +20,7 @@ public:
 };
 
 // The paged lists that views can name: "stationsByTag", "stationsByCountry", "searchResults",
-// "similarStations". Null for an unknown family.
+// "similarStations", "podcastShows", "podcastEpisodes". Null for an unknown family.
 std::unique_ptr<PagedListWatch> watchPagedList(Registry &registry, const QString &family, const QString &key);
 
 } // namespace halcyra

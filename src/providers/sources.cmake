@@ -24,6 +24,8 @@ target_sources(App PRIVATE
   providers/play_start.cpp
   providers/player_events.cpp
   providers/playhead_titles.cpp providers/playhead_titles.h
+  providers/podcast_api_provider.cpp providers/podcast_api_provider.h
+  providers/podcast_providers.cpp providers/podcast_providers.h
   providers/proxy_api_provider.cpp providers/proxy_api_provider.h
   providers/relay_reconnect.cpp
   providers/renderer_cast.cpp providers/renderer_cast.h
@@ -43,6 +45,7 @@ target_sources(App PRIVATE
   providers/station_skip.cpp
   providers/station_titles.cpp providers/station_titles.h
   providers/station_titles_at_playhead.cpp
+  providers/subscriptions_notifier.cpp providers/subscriptions_notifier.h
   providers/track_history.cpp providers/track_history.h
   providers/transport_controls.cpp
 )

@@ -13,6 +13,7 @@ target_sources(App PRIVATE
   services/playlist_reader.cpp services/playlist_reader.h
   services/playlist_text.cpp services/playlist_text.h
   services/playlist_writer.cpp services/playlist_writer.h
+  services/podcast_api.cpp services/podcast_api.h
   services/proxy_api.cpp services/proxy_api.h
   services/radio_api.cpp services/radio_api.h
   services/track_history_rules.cpp services/track_history_rules.h
