@@ -75,6 +75,7 @@ void AudioNotifier::dispose()
     endPlay();
     m_disposed = true;
     stopSonosPolling();
+    stopTakeoverTimer();
     m_recoveryReset.cancel();
     if (m_player) {
         disconnect(m_player.get(), nullptr, this, nullptr);

@@ -60,6 +60,8 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
     try {
         if (renderer()) {
             co_await playOnRenderer(station, token);
+            if (self && isCurrent(token))
+                reportPlayStarted();
             co_return;
         }
         const QUrl address = co_await resolveLiveAddress(station, token);
@@ -73,6 +75,7 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
                 co_return;
             startStationTitles(station.playUrl());
             registerClick(station.stationuuid);
+            reportPlayStarted();
             co_return;
         }
         co_await playLocally(address, token);
@@ -82,6 +85,7 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
         if (m_mirror)
             startStationTitles(station.playUrl());
         registerClick(station.stationuuid);
+        reportPlayStarted();
     } catch (const AudioOutputError &error) {
         if (self && isCurrent(token))
             failAudioOutput(error.message());

@@ -6,6 +6,8 @@ target_sources(App PRIVATE
   providers/async_value_notifier.h
   providers/audio_provider.cpp providers/audio_provider.h
   providers/feedback_provider.cpp providers/feedback_provider.h
+  providers/handoff_provider.cpp providers/handoff_provider.h
+  providers/handoff_reporting.cpp
   providers/handoff_rules.cpp providers/handoff_rules.h
   providers/hls_keepalive.cpp providers/hls_keepalive.h
   providers/hls_stall_watch.cpp providers/hls_stall_watch.h

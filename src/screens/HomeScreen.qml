@@ -74,7 +74,11 @@ Page {
             id: handoffBannerSlot
             objectName: "handoffBannerSlot"
             Layout.fillWidth: true
-            Layout.preferredHeight: childrenRect.height
+            Layout.preferredHeight: handoffBanner.implicitHeight
+            HandoffBanner {
+                id: handoffBanner
+                width: parent.width
+            }
         }
 
         Item {

@@ -1,4 +1,5 @@
 target_sources(App PRIVATE
+  widgets/handoff_banner.cpp widgets/handoff_banner.h
   widgets/paged_list_layout.cpp widgets/paged_list_layout.h
   widgets/paged_list_model.cpp widgets/paged_list_model.h
   widgets/startup_marks.cpp widgets/startup_marks.h
@@ -6,6 +7,7 @@ target_sources(App PRIVATE
 list(APPEND HALCYRA_QML_FILES
   widgets/BottomSheet.qml
   widgets/Chip.qml
+  widgets/HandoffBanner.qml
   widgets/ListFilterField.qml
   widgets/NavigationItem.qml
   widgets/PaginatedListView.qml
