@@ -66,7 +66,13 @@ void SessionPrompts::attach()
             this);
     m_registry.listen(
             audioPlayerProvider, [](const PlayerState &state) { return state.takeoverNotice; },
-            [this](const auto &, const std::optional<QString> &notice) { showPlaybackNotice(notice); }, this);
+            [this](const auto &, const std::optional<QString> &notice) {
+                if (!notice)
+                    return;
+                showPlaybackNotice(notice);
+                m_registry.read(audioPlayerProvider)->clearTakeoverNotice();
+            },
+            this);
     connect(m_registry.read(noticeControllerProvider).get(), &NoticeController::bannerActionTriggered, this,
             &SessionPrompts::onBannerAction);
     // Only a GUI application has a foreground; a plain one (tools, tests) has no such state.

@@ -40,6 +40,8 @@ private:
 class ScopedVirtualTime {
 public:
     ScopedVirtualTime() { Scheduler::setCurrent(&scheduler); }
+    // Starting at a given time: tests whose dates meet a real service's clock.
+    explicit ScopedVirtualTime(QDateTime start) : scheduler(std::move(start)) { Scheduler::setCurrent(&scheduler); }
     ~ScopedVirtualTime() { Scheduler::setCurrent(nullptr); }
     ScopedVirtualTime(const ScopedVirtualTime &) = delete;
     ScopedVirtualTime &operator=(const ScopedVirtualTime &) = delete;

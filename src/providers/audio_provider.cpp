@@ -79,6 +79,7 @@ void AudioNotifier::dispose()
     m_disposed = true;
     stopSonosPolling();
     stopEpisodeSave();
+    stopTakeoverTimer();
     m_recoveryReset.cancel();
     if (m_player) {
         disconnect(m_player.get(), nullptr, this, nullptr);

@@ -16,6 +16,7 @@
 #include "sonos_provider.h"
 #include "station_titles.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -116,6 +117,14 @@ public:
     // Ends the engine: timers stop, the player is released, later events are ignored.
     void dispose();
 
+    // The listener's other devices (handoff_reporting.cpp): while this device plays, the
+    // service's now-playing record is looked at this often, and playback stops here when
+    // another device has taken over.
+    static constexpr std::chrono::seconds takeoverCheckInterval{8};
+    void clearTakeoverNotice();
+    // Plays here what another device reported ("item" of the service's record).
+    QCoro::Task<> playFromNowPlaying(QJsonObject record);
+
 private:
     using PlayToken = quint64;
     // The token of the play now current; see the class comment.
@@ -214,6 +223,16 @@ private:
     // goes back to this computer.
     void leaveRenderer(const QString &notice);
 
+    // Reporting what plays, and the takeover check (handoff_reporting.cpp).
+    QCoro::Task<> reportNowPlaying(bool playing);
+    // A play or resume has started (reported, heartbeat on); a pause (reported, heartbeat off).
+    void reportPlayStarted();
+    void reportPaused();
+    void startTakeoverTimer();
+    void stopTakeoverTimer();
+    QCoro::Task<> heartbeat();
+    QCoro::Task<> stopForTakeover(QString deviceName);
+
     // Live recovery: a live stream that ends by itself is started again after a back-off.
     void recoverLiveRadio();
     void onRecoveryRetryDue(const QString &stationuuid);
@@ -285,6 +304,8 @@ private:
     PlayToken m_rendererWatchToken = 0;
     bool m_rendererReading = false;
     int m_rendererMisses = 0;
+    TimerHandle m_takeoverTimer;
+    bool m_heartbeatUnderWay = false;
 };
 
 extern const Provider<AudioNotifier> audioPlayerProvider;

@@ -1,6 +1,7 @@
 #include "handoff_rules.h"
 
 #include "core/json_read.h"
+#include "player_state.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -80,6 +81,15 @@ HeartbeatOutcome heartbeatOutcome(const QJsonObject &record, const QString &this
 QString takeoverNotice(const QString &deviceName)
 {
     return QStringLiteral("Playback moved to ") + deviceName;
+}
+
+std::optional<ReportedItem> reportedItem(const PlayerState &state)
+{
+    // Episodes are reported here too once the engine plays them (their item and position).
+    if (!state.station)
+        return std::nullopt;
+    return ReportedItem{.itemJson = QByteArray(R"({"type":"radio","station":)") + state.station->toJson() + '}',
+                        .positionSeconds = 0};
 }
 
 } // namespace halcyra::handoff

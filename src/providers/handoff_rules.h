@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -8,6 +9,8 @@
 #include <optional>
 
 namespace halcyra {
+
+struct PlayerState;
 
 // What another of the listener's devices played last, as the home screen offers it.
 struct HandoffCandidate {
@@ -42,6 +45,15 @@ struct HeartbeatOutcome {
 HeartbeatOutcome heartbeatOutcome(const QJsonObject &record, const QString &thisDeviceId, const QDateTime &now);
 
 QString takeoverNotice(const QString &deviceName);
+
+// What this device reports as playing: the item's JSON text and the position in whole
+// seconds. Live radio is reported with position 0; nothing else playing, nothing to report.
+struct ReportedItem {
+    QByteArray itemJson;
+    qint64 positionSeconds = 0;
+    bool operator==(const ReportedItem &) const = default;
+};
+std::optional<ReportedItem> reportedItem(const PlayerState &state);
 
 } // namespace handoff
 } // namespace halcyra

@@ -56,6 +56,8 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
     try {
         if (renderer()) {
             co_await playOnRenderer(station, token);
+            if (self && isCurrent(token))
+                reportPlayStarted();
             co_return;
         }
         const QUrl address = co_await resolveLiveAddress(station, token);
@@ -69,6 +71,7 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
                 co_return;
             startStationTitles(station.playUrl());
             registerClick(station.stationuuid);
+            reportPlayStarted();
             co_return;
         }
         co_await playLocally(address, token);
@@ -78,6 +81,7 @@ QCoro::Task<> AudioNotifier::playOnce(RadioStation station, PlayToken token, Pla
         if (m_mirror)
             startStationTitles(station.playUrl());
         registerClick(station.stationuuid);
+        reportPlayStarted();
     } catch (const AudioOutputError &error) {
         if (self && isCurrent(token))
             failAudioOutput(error.message());

@@ -23,6 +23,7 @@ void AudioNotifier::onPlayerState(ProcessingState processing, bool playing)
         publish(state().copyWith({.status = PlayStatus::loading}));
     } else if (processing == ProcessingState::Ready && playing) {
         publish(state().copyWith({.status = PlayStatus::playing}));
+        startTakeoverTimer();
         armLiveRecoverReset();
     } else if (processing == ProcessingState::Ready) {
         // Opened through the mirror or held at its live edge, the play is still on its way.

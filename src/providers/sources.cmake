@@ -12,6 +12,8 @@ target_sources(App PRIVATE
   providers/download_providers.cpp providers/download_providers.h
   providers/download_queue.cpp providers/download_queue.h
   providers/feedback_provider.cpp providers/feedback_provider.h
+  providers/handoff_provider.cpp providers/handoff_provider.h
+  providers/handoff_reporting.cpp
   providers/handoff_rules.cpp providers/handoff_rules.h
   providers/hls_keepalive.cpp providers/hls_keepalive.h
   providers/hls_stall_watch.cpp providers/hls_stall_watch.h

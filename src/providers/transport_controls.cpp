@@ -19,12 +19,17 @@ QCoro::Task<> AudioNotifier::pause()
     // The place paused at reaches the service at once (not waited for).
     if (state().episode)
         startDetached(saveEpisodePosition(), QStringLiteral("Episode position not saved: "), lcPlayback());
+    QPointer<AudioNotifier> self(this);
     if (quor::Quor *target = speaker()) {
         co_await pauseSpeaker(target);
+        if (self)
+            reportPaused();
         co_return;
     }
     if (auto target = renderer()) {
         co_await pauseRenderer(std::move(target));
+        if (self)
+            reportPaused();
         co_return;
     }
     m_player->pause();
@@ -41,18 +46,24 @@ QCoro::Task<> AudioNotifier::pause()
     // yet the pause must hold: the retry leaves a paused station alone.
     if (state().isLiveRadio() && state().status == PlayStatus::loading && hasNothingOpen())
         publish(state().copyWith({.status = PlayStatus::paused}));
+    reportPaused();
 }
 
 QCoro::Task<> AudioNotifier::resume()
 {
     if (m_disposed)
         co_return;
+    QPointer<AudioNotifier> self(this);
     if (quor::Quor *target = speaker()) {
         co_await resumeSpeaker(target);
+        if (self)
+            reportPlayStarted();
         co_return;
     }
     if (auto target = renderer()) {
         co_await resumeRenderer(std::move(target));
+        if (self)
+            reportPlayStarted();
         co_return;
     }
     const auto pausedAt = std::exchange(m_localPauseTime, std::nullopt);
@@ -65,6 +76,7 @@ QCoro::Task<> AudioNotifier::resume()
     }
     m_edgeHold.cancel();
     m_player->play();
+    reportPlayStarted();
 }
 
 QCoro::Task<> AudioNotifier::stop()
@@ -73,25 +85,32 @@ QCoro::Task<> AudioNotifier::stop()
         co_return;
     if (state().episode) {
         // Sent while the state still holds the place; a newer play meanwhile is not stopped.
-        QPointer<AudioNotifier> self(this);
+        QPointer<AudioNotifier> guard(this);
         const PlayToken token = currentPlay();
         co_await saveEpisodePosition();
-        if (!self || !isCurrent(token))
+        if (!guard || !isCurrent(token))
             co_return;
         stopEpisodeSave();
     }
+    // The report leaves now, naming what played; the output stops without waiting for the
+    // service, and stop ends once the report is answered.
+    stopTakeoverTimer();
+    QCoro::Task<> report = reportNowPlaying(false);
     if (quor::Quor *target = speaker()) {
         // Reset only once the speaker has stopped: a failure leaves everything as it was.
         co_await stopSpeaker(target);
+        co_await std::move(report);
         co_return;
     }
     if (auto target = renderer()) {
         co_await stopRenderer(std::move(target));
+        co_await std::move(report);
         co_return;
     }
     stopSonosPolling();
     resetToStopped();
     stopLocalPlayer();
+    co_await std::move(report);
 }
 
 void AudioNotifier::seek(std::chrono::milliseconds position)

@@ -18,10 +18,7 @@ Page {
 
     background: Rectangle { color: Theme.surface }
 
-    HomeController {
-        id: home
-        signedIn: drawer.account.signedIn
-    }
+    HomeController { id: home }
 
     function openEntry(family: string, key: string, title: string) {
         const view = root.StackView.view
@@ -77,7 +74,11 @@ Page {
             id: handoffBannerSlot
             objectName: "handoffBannerSlot"
             Layout.fillWidth: true
-            Layout.preferredHeight: childrenRect.height
+            Layout.preferredHeight: handoffBanner.implicitHeight
+            HandoffBanner {
+                id: handoffBanner
+                width: parent.width
+            }
         }
 
         Item {

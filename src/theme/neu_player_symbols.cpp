@@ -105,7 +105,7 @@ QStringList playerSymbolNames()
             QStringLiteral("phone"),         QStringLiteral("star"),         QStringLiteral("starFilled"),
             QStringLiteral("close"),         QStringLiteral("skipPrevious"), QStringLiteral("skipNext"),
             QStringLiteral("musicNote"),     QStringLiteral("refresh"),      QStringLiteral("computer"),
-            QStringLiteral("renderer")};
+            QStringLiteral("renderer"),      QStringLiteral("devices")};
 }
 
 bool drawPlayerSymbol(QPainter &p, const QString &name, const QColor &color)
@@ -133,6 +133,15 @@ bool drawPlayerSymbol(QPainter &p, const QString &name, const QColor &color)
         p.drawRoundedRect(QRectF(2.5, 4.5, 19, 12.5), 2, 2);
         p.drawLine(QPointF(12, 17), QPointF(12, 20.5));
         p.drawLine(QPointF(7.5, 20.5), QPointF(16.5, 20.5));
+    } else if (name == u"devices") {
+        // A screen with a phone beside it: the listener's other devices.
+        stroke(p, color);
+        p.drawRoundedRect(QRectF(2, 5, 12.5, 9.5), 1.5, 1.5);
+        p.drawLine(QPointF(8.25, 14.5), QPointF(8.25, 18));
+        p.drawLine(QPointF(5, 18.5), QPointF(11.5, 18.5));
+        p.drawRoundedRect(QRectF(16.5, 7.5, 5.5, 12), 1.5, 1.5);
+        fill(p, color);
+        p.drawEllipse(QPointF(19.25, 17.2), 0.8, 0.8);
     } else if (name == u"phone") {
         stroke(p, color);
         p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);

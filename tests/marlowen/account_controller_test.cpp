@@ -121,6 +121,20 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
     }
 
+    // The drawer goes first, then the account: the entries never change under an open drawer.
+    void confirmedLogoutClosesTheDrawerBeforeSigningOut()
+    {
+        AccountController controller(*f->registry, nullptr);
+        account().setOidcTokens(u"t"_qs, f->time->scheduler.now().addSecs(600), std::nullopt);
+        QVERIFY(controller.signedIn());
+        std::optional<bool> signedInWhenClosing;
+        connect(&controller, &AccountController::closeDrawerRequested, &controller,
+                [&] { signedInWhenClosing = controller.signedIn(); });
+        controller.confirmLogout();
+        QCOMPARE(signedInWhenClosing, std::optional<bool>(true));
+        QTRY_VERIFY(!controller.signedIn());
+    }
+
     void themeChoiceIsStoredAndApplied_data()
     {
         QTest::addColumn<int>("index");

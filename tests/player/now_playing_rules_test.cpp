@@ -1,6 +1,8 @@
 #include "providers/player_state.h"
 #include "screens/now_playing/dvr_window.h"
+#include "screens/now_playing/dvr_timeline_model.h"
 #include "screens/now_playing/now_playing_rules.h"
+#include "widgets/playback/play_pause_texts.h"
 
 #include <QTest>
 
@@ -106,6 +108,86 @@ private Q_SLOTS:
         QCOMPARE(nowPlayingView(state, false).rewindNotice, *state.rewindNotice);
     }
 
+    void linesUnderTheName_data()
+    {
+        QTest::addColumn<QString>("streamTitle"); // "-": none read yet
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("bitrate");
+        QTest::addColumn<QString>("tags");
+        QTest::addColumn<QString>("rewindNotice"); // "-": none
+        QTest::addColumn<QString>("shown"); // t(itle) c(ountry) k (codec line) r(ewind) g (tags)
+        QTest::addRow("everything known") << u"Song"_qs << u"Austria"_qs << u"MP3"_qs << 128 << u"jazz"_qs << u"Why"_qs << u"tckrg"_qs;
+        QTest::addRow("nothing but the name") << u"-"_qs << QString() << QString() << 0 << QString() << u"-"_qs << QString();
+        QTest::addRow("an empty title read") << QString() << QString() << QString() << 0 << QString() << u"-"_qs << QString();
+        QTest::addRow("bitrate alone makes the codec line") << u"-"_qs << QString() << QString() << 64 << QString() << u"-"_qs << u"k"_qs;
+        QTest::addRow("codec alone makes the codec line") << u"-"_qs << QString() << u"AAC"_qs << 0 << QString() << u"-"_qs << u"k"_qs;
+        QTest::addRow("tags of commas only make no chips") << u"-"_qs << QString() << QString() << 0 << u", ,"_qs << u"-"_qs << QString();
+        QTest::addRow("empty rewind notice") << u"-"_qs << QString() << QString() << 0 << QString() << QString() << QString();
+    }
+    void linesUnderTheName()
+    {
+        QFETCH(QString, streamTitle);
+        QFETCH(QString, country);
+        QFETCH(QString, codec);
+        QFETCH(int, bitrate);
+        QFETCH(QString, tags);
+        QFETCH(QString, rewindNotice);
+        QFETCH(QString, shown);
+        RadioStation s;
+        s.name = u"Station"_qs;
+        s.country = country;
+        s.codec = codec;
+        s.bitrate = bitrate;
+        s.tags = tags;
+        PlayerState state;
+        state.station = s;
+        if (streamTitle != u"-")
+            state.streamTitle = streamTitle;
+        if (rewindNotice != u"-")
+            state.rewindNotice = rewindNotice;
+        const NowPlayingView view = nowPlayingView(state, false);
+        QString lines;
+        if (view.showsStreamTitle)
+            lines += u't';
+        if (view.showsCountry)
+            lines += u'c';
+        if (view.showsCodecLine)
+            lines += u'k';
+        if (view.showsRewindNotice)
+            lines += u'r';
+        if (view.showsTags)
+            lines += u'g';
+        QCOMPARE(lines, shown);
+    }
+
+    void chipsAreCentredAsABlock_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QList<double>>("chips");
+        QTest::addColumn<double>("inset");
+        QTest::addRow("no chips") << 300.0 << QList<double>{} << 150.0;
+        QTest::addRow("one row: half of what is left") << 300.0 << QList<double>{50, 50} << 97.0; // a row 106 wide
+        QTest::addRow("odd remainder rounds down") << 301.0 << QList<double>{50, 50} << 97.0;
+        QTest::addRow("a row that just fits") << 106.0 << QList<double>{50, 50} << 0.0;
+        QTest::addRow("two rows: the wider one counts") << 200.0 << QList<double>{90, 90, 120} << 7.0; // rows 186, 120
+        QTest::addRow("a chip wider than the room") << 100.0 << QList<double>{150} << 0.0;
+        QTest::addRow("no width yet") << 0.0 << QList<double>{50} << 0.0;
+    }
+    void chipsAreCentredAsABlock()
+    {
+        QFETCH(double, width);
+        QFETCH(QList<double>, chips);
+        QFETCH(double, inset);
+        QCOMPARE(chipRowsInset(width, chips, 6), inset);
+    }
+
+    void playPauseIsNamedByWhatAPressDoes()
+    {
+        QCOMPARE(PlayPauseTexts::label(true), u"Pause"_qs);
+        QCOMPARE(PlayPauseTexts::label(false), u"Play"_qs);
+    }
+
     void star_data()
     {
         QTest::addColumn<bool>("signedIn");
@@ -164,6 +246,36 @@ private Q_SLOTS:
             QCOMPARE(view.reachableStart, reachableStart);
             QCOMPARE(view.handleAt, handleAt);
         }
+    }
+
+    void dvrTimelineRegionsAndColours_data()
+    {
+        QTest::addColumn<PlayerState>("state");
+        QTest::addColumn<QVariantList>("regions");
+        QTest::addColumn<QVariantList>("markers");
+        const QColor accent(u"#ff5500"_qs);
+        const QColor muted(u"#888888"_qs);
+        const auto region = [](double start, double end, const QColor &color) {
+            return QVariant(QVariantMap{{u"start"_qs, start}, {u"end"_qs, end}, {u"color"_qs, color}});
+        };
+        const auto handle = [&](double at) {
+            return QVariant(QVariantMap{{u"time"_qs, at}, {u"style"_qs, 0}, {u"color"_qs, accent}, {u"draggable"_qs, false}});
+        };
+        PlayerState plain;
+        plain.station = RadioStation{};
+        QTest::addRow("no timeline: nothing drawn") << plain << QVariantList{} << QVariantList{};
+        QTest::addRow("too short: the whole bar grey, no handle") << liveHls(15s, 15s) << QVariantList{region(0, 600, muted)} << QVariantList{};
+        QTest::addRow("window: reachable part in the accent, handle where the listener is")
+                << liveHls(120s, 90s) << QVariantList{region(480, 600, accent)} << QVariantList{handle(570)};
+    }
+    void dvrTimelineRegionsAndColours()
+    {
+        QFETCH(PlayerState, state);
+        const DvrView view = dvrView(dvrModel(state), dvrRewindableNow(state));
+        const QColor accent(u"#ff5500"_qs);
+        const QColor muted(u"#888888"_qs);
+        QTEST(DvrTimelineModel::regionsFor(view, accent, muted), "regions");
+        QTEST(DvrTimelineModel::markersFor(view, accent), "markers");
     }
 
     void dvrTapsAndSeeks_data()

@@ -311,6 +311,52 @@ private Q_SLOTS:
         timeline.seekTo(540); // a minute behind live
         QCOMPARE(player->calls.last(), QStringLiteral("seek 60000"));
     }
+
+    // The screen is closed by the controller's request, which comes after the change that
+    // removed the station (never from inside the engine's notification).
+    void nowPlayingAsksToCloseOnlyOnceTheStationIsGone()
+    {
+        {
+            NowPlayingController opened; // opened with nothing loaded
+            opened.setRegistry(registry.get());
+            QSignalSpy closing(&opened, &NowPlayingController::closeRequested);
+            QCOMPARE(closing.size(), 0);
+            time->scheduler.advance(0ms);
+            QCOMPARE(closing.size(), 1);
+        }
+        playToPlaying(station(QStringLiteral("Jazz"), QStringLiteral("jazz")));
+        NowPlayingController screen;
+        screen.setRegistry(registry.get());
+        QSignalSpy closing(&screen, &NowPlayingController::closeRequested);
+        time->scheduler.advance(1s);
+        QCOMPARE(closing.size(), 0);
+
+        awaitTask(engine->stop());
+        QCOMPARE(closing.size(), 0); // not inside the stop's own notification
+        time->scheduler.advance(0ms);
+        QCOMPARE(closing.size(), 1);
+
+        // A station that comes back before the request is sent keeps the screen.
+        playToPlaying(station(QStringLiteral("Jazz"), QStringLiteral("jazz")));
+        awaitTask(engine->stop());
+        playToPlaying(station(QStringLiteral("Rock"), QStringLiteral("rock")));
+        time->scheduler.advance(1s);
+        QCOMPARE(closing.size(), 1);
+    }
+
+    void theTransportRowsStepsGoBackAndForward()
+    {
+        NowPlayingController screen;
+        screen.setRegistry(registry.get());
+        playToPlaying(station(QStringLiteral("Mirror"), QStringLiteral("hls"), QStringLiteral("http://127.0.0.1:9/live/index.m3u8")));
+        player->emitDuration(120s);
+        player->emitPosition(100s);
+        screen.nudgeBack();
+        QTRY_COMPARE(player->calls.last(), QStringLiteral("seek 70000"));
+        player->emitPosition(70s);
+        screen.nudgeForward();
+        QTRY_COMPARE(player->calls.last(), QStringLiteral("seek 100000"));
+    }
 };
 
 QTEST_GUILESS_MAIN(PlayerControllersTest)

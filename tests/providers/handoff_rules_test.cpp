@@ -2,6 +2,7 @@
 // banner's text, and when a heartbeat stops here for another device.
 #include "platform/ports.h"
 #include "providers/handoff_rules.h"
+#include "providers/player_state.h"
 #include "services/device_identity.h"
 
 #include "fake_platform.h"
@@ -126,6 +127,41 @@ private Q_SLOTS:
             QCOMPARE(QUuid::fromString(first.deviceId).version(), QUuid::Random);
         QCOMPARE(fake.platform.preferences().value(QStringLiteral("device_id")).toString(), first.deviceId);
         QCOMPARE(service.load(), first);
+    }
+
+    void whatThisDeviceReports_data()
+    {
+        QTest::addColumn<bool>("withStation");
+        QTest::addColumn<QByteArray>("item"); // empty: nothing to report
+        RadioStation lofi;
+        lofi.stationuuid = QStringLiteral("s-1");
+        lofi.name = QStringLiteral("Lofi \"Loop\"");
+        lofi.url = QStringLiteral("http://127.0.0.1:9/lofi");
+        QTest::addRow("nothing loaded") << false << QByteArray();
+        QTest::addRow("live radio, whatever the player's position")
+                << true << QByteArray(R"({"type":"radio","station":)") + lofi.toJson() + '}';
+    }
+    void whatThisDeviceReports()
+    {
+        QFETCH(bool, withStation);
+        QFETCH(QByteArray, item);
+        PlayerState state;
+        state.status = PlayStatus::playing;
+        state.position = std::chrono::milliseconds(42'900);
+        if (withStation) {
+            RadioStation lofi;
+            lofi.stationuuid = QStringLiteral("s-1");
+            lofi.name = QStringLiteral("Lofi \"Loop\"");
+            lofi.url = QStringLiteral("http://127.0.0.1:9/lofi");
+            state.station = lofi;
+        }
+        const std::optional<handoff::ReportedItem> reported = handoff::reportedItem(state);
+        QCOMPARE(reported.has_value(), !item.isEmpty());
+        if (!reported)
+            return;
+        QCOMPARE(reported->itemJson, item);
+        QCOMPARE(reported->positionSeconds, 0);
+        QVERIFY(QJsonDocument::fromJson(reported->itemJson).isObject());
     }
 
     void aMachineWithoutHostNameIsLinux()

@@ -11,7 +11,10 @@
 #include "fake_platform.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace halcyra;
 using namespace halcyra::test;
@@ -109,6 +112,28 @@ private Q_SLOTS:
         }
         QCOMPARE(labels, (QStringList{QStringLiteral("Top Voted"), QStringLiteral("Trending"), QStringLiteral("Countries"), QStringLiteral("Tags")}));
         QCOMPARE(sources, (QStringList{QStringLiteral("topVoted"), QStringLiteral("topClicked"), QStringLiteral("countries"), QStringLiteral("tags")}));
+    }
+
+    void aPageIsMadeWhenItsTabIsFirstChosenAndThenKept_data()
+    {
+        QTest::addColumn<QList<int>>("chosen");
+        QTest::addColumn<QVariantList>("made");
+        QTest::addRow("at the start: only the first") << QList<int>{} << QVariantList{true, false, false, false};
+        QTest::addRow("one tab chosen") << QList<int>{2} << QVariantList{true, false, true, false};
+        QTest::addRow("back to the first: the other is kept") << QList<int>{3, 0} << QVariantList{true, false, false, true};
+        QTest::addRow("unknown tabs change nothing") << QList<int>{-1, 4} << QVariantList{true, false, false, false};
+    }
+    void aPageIsMadeWhenItsTabIsFirstChosenAndThenKept()
+    {
+        QFETCH(QList<int>, chosen);
+        BrowseTabs tabs;
+        QSignalSpy madeSignals(&tabs, &BrowseTabs::pagesMadeChanged);
+        for (const int index : chosen)
+            tabs.setCurrentIndex(index);
+        const QVariantList made = tabs.pagesMade();
+        QTEST(made, "made");
+        const auto newPages = std::count(made.cbegin(), made.cend(), QVariant(true)) - 1;
+        QCOMPARE(madeSignals.size(), newPages);
     }
 };
 

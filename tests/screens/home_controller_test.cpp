@@ -3,6 +3,7 @@
 
 #include "core/registry.h"
 #include "core/virtual_scheduler.h"
+#include "marlowen/providers/providers.h"
 #include "providers/radio_providers.h"
 #include "screens/home/home_controller.h"
 #include "screens/home/station_search_controller.h"
@@ -159,6 +160,18 @@ private Q_SLOTS:
         screen.setSignedIn(false);
         screen.setSignedIn(true);
         QCOMPARE(screen.currentTab(), int(HomeController::BrowseTab));
+    }
+
+    // The flag is the account's own, token expiry included; nothing in the view feeds it.
+    void signedInFollowsTheAccount()
+    {
+        MarlowenNotifier &account = *registry->read(storeProvider);
+        QVERIFY(!home->signedIn());
+        account.setOidcTokens(QStringLiteral("t"), time->scheduler.now().addSecs(60), std::nullopt);
+        QVERIFY(home->signedIn());
+        QCOMPARE(home->currentTab(), int(HomeController::MyStationsTab));
+        time->scheduler.advance(61s);
+        QVERIFY(!home->signedIn());
     }
 
     void noSwitchWhenAnotherTabIsAlreadyChosenOrNobodyIsSignedIn()

@@ -34,6 +34,7 @@ Drawer {
     AccountController {
         id: account
         section: root.section
+        onCloseDrawerRequested: root.close()
     }
 
     ColumnLayout {
@@ -112,10 +113,7 @@ Drawer {
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
-        onAccepted: {
-            root.close()
-            account.logout()
-        }
+        onAccepted: account.confirmLogout()
     }
 
     SignInDialog {

@@ -177,6 +177,12 @@ void AccountController::logout()
     runLogout(m_registry.read(authServiceProvider), m_registry.read(noticeControllerProvider));
 }
 
+void AccountController::confirmLogout()
+{
+    Q_EMIT closeDrawerRequested();
+    logout();
+}
+
 QCoro::Task<> AccountController::runLogout(std::shared_ptr<AuthService> auth, std::shared_ptr<NoticeController> notices)
 {
     try {

@@ -63,6 +63,9 @@ public:
     // text form, even after the dialog (or this controller) is gone.
     Q_INVOKABLE void login();
     Q_INVOKABLE void logout();
+    // The logout dialog's answer: the drawer closes first (closeDrawerRequested), then the
+    // listener is signed out, so the drawer's entries do not change under a closing drawer.
+    Q_INVOKABLE void confirmLogout();
     Q_INVOKABLE void setThemeModeIndex(int index);
     Q_INVOKABLE void openChangePassword();
     Q_INVOKABLE void openSecuritySettings();
@@ -76,6 +79,7 @@ Q_SIGNALS:
     void signingInChanged();
     // The sign-in started by login() ended, either way.
     void signInFinished(bool succeeded);
+    void closeDrawerRequested();
 
 private:
     void onStateChanged();

@@ -23,6 +23,7 @@ Item {
             id: bar
             objectName: "browseTabs"
             Layout.fillWidth: true
+            onCurrentIndexChanged: browseTabs.currentIndex = currentIndex
             // No strip and no divider: the underline marks the tab.
             background: Item { }
             topPadding: 0
@@ -49,11 +50,7 @@ Item {
                     required property var modelData
                     required property int index
                     objectName: "browsePage" + modelData.source
-                    // Built the first time its tab is chosen, then kept.
-                    readonly property bool wanted: index === pages.currentIndex
-                    onWantedChanged: if (wanted) active = true
-                    Component.onCompleted: active = wanted
-                    active: false
+                    active: browseTabs.pagesMade[index]
                     sourceComponent: modelData.kind === "stations" ? stationsPage : entriesPage
                     onLoaded: item.source = modelData.source
                 }

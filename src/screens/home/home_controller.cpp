@@ -1,6 +1,7 @@
 #include "home_controller.h"
 
 #include "core/registry.h"
+#include "marlowen/widgets/account_controller.h"
 #include "providers/radio_providers.h"
 
 namespace halcyra {
@@ -17,6 +18,12 @@ void HomeController::setRegistry(Registry *registry)
 {
     m_registry = registry;
     m_query = registry ? registry->read(searchQueryProvider) : nullptr;
+    m_account.reset();
+    if (!registry)
+        return;
+    m_account = std::make_unique<AccountController>(*registry, nullptr);
+    connect(m_account.get(), &AccountController::accountChanged, this, [this] { setSignedIn(m_account->signedIn()); });
+    setSignedIn(m_account->signedIn());
 }
 
 QStringList HomeController::tabLabels() const

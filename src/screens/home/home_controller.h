@@ -13,6 +13,7 @@
 
 namespace halcyra {
 
+class AccountController;
 class Registry;
 class TextNotifier;
 
@@ -38,8 +39,8 @@ class HomeController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString placeholderNote READ placeholderNote CONSTANT)
     // The empty text of the station list that a country or tag opens.
     Q_PROPERTY(QString entryEmptyText READ entryEmptyText CONSTANT)
-    // Whether the account is signed in; fed by the account state once it exists.
-    Q_PROPERTY(bool signedIn READ signedIn WRITE setSignedIn NOTIFY signedInChanged)
+    // Whether the account is signed in, as the account itself says (the drawer's rule).
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
 public:
     static constexpr std::chrono::milliseconds searchDebounce{180};
     enum Tab { BrowseTab, MyStationsTab, RecordingsTab };
@@ -66,6 +67,7 @@ public:
     QString placeholderNote() const { return QStringLiteral("Coming soon."); }
     QString entryEmptyText() const { return QStringLiteral("No stations found"); }
     bool signedIn() const { return m_signedIn; }
+    // Follows the account; set directly only where there is no registry.
     void setSignedIn(bool signedIn);
     bool switchedToMyStations() const { return m_switchedToMyStations; }
 
@@ -90,6 +92,7 @@ private:
 
     QPointer<Registry> m_registry;
     std::shared_ptr<TextNotifier> m_query;
+    std::unique_ptr<AccountController> m_account;
     int m_currentTab = BrowseTab;
     bool m_searching = false;
     QString m_searchText;

@@ -13,7 +13,11 @@ Item {
     implicitWidth: 320
     implicitHeight: visible ? 40 : 0
 
-    DvrTimelineModel { id: dvr }
+    DvrTimelineModel {
+        id: dvr
+        accentColor: Theme.accent
+        mutedColor: Theme.mutedText
+    }
 
     PlaybackTimeline {
         id: timeline
@@ -28,10 +32,8 @@ Item {
         seekEnabled: dvr.seekEnabled
         // Arrows step 5 s, Page keys a tenth of the bar, End goes live; a ring shows the focus.
         activeFocusOnTab: dvr.seekEnabled
-        regions: dvr.flat ? [{ start: 0, end: dvr.scaleEnd, color: Theme.mutedText }]
-                          : [{ start: dvr.reachableStart, end: dvr.scaleEnd, color: Theme.accent }]
-        markers: dvr.flat ? []
-                          : [{ time: dvr.handleAt, style: PlaybackTimeline.Handle, color: Theme.accent, draggable: false }]
+        regions: dvr.regions
+        markers: dvr.markers
         onSeekRequested: (time) => dvr.seekTo(time)
     }
 }

@@ -49,7 +49,7 @@ Item {
         }
         Label {
             objectName: "streamTitle"
-            visible: text !== ""
+            visible: root.station.showsStreamTitle
             Layout.fillWidth: true
             Layout.topMargin: 8
             text: root.station.streamTitle
@@ -62,7 +62,7 @@ Item {
         }
         Label {
             objectName: "country"
-            visible: text !== ""
+            visible: root.station.showsCountry
             Layout.fillWidth: true
             Layout.topMargin: 4
             text: root.station.country
@@ -73,7 +73,7 @@ Item {
         }
         Label {
             objectName: "codecLine"
-            visible: text !== ""
+            visible: root.station.showsCodecLine
             Layout.fillWidth: true
             Layout.topMargin: 8
             text: root.station.codecLine
@@ -84,7 +84,7 @@ Item {
         }
         Label {
             objectName: "rewindNotice"
-            visible: text !== ""
+            visible: root.station.showsRewindNotice
             Layout.fillWidth: true
             Layout.topMargin: 8
             text: root.station.rewindNotice
@@ -96,18 +96,19 @@ Item {
         }
         Flow {
             objectName: "tagChips"
-            visible: root.station.tags.length > 0
+            visible: root.station.showsTags
             Layout.fillWidth: true
             Layout.topMargin: 16
             Layout.preferredHeight: implicitHeight
             spacing: 6
-            // Flow has no centring of its own: the rows are centred by padding.
-            leftPadding: Math.max(0, (width - chipsWidth) / 2)
-            readonly property real chipsWidth: {
-                let total = 0
+            // Flow has no centring of its own: the rows are centred by padding on both sides.
+            leftPadding: root.station.chipInset(width, chipWidths, spacing)
+            rightPadding: leftPadding
+            readonly property var chipWidths: {
+                const widths = []
                 for (let i = 0; i < chipRepeater.count; ++i)
-                    total += chipRepeater.itemAt(i) ? chipRepeater.itemAt(i).implicitWidth + spacing : 0
-                return Math.min(width, Math.max(0, total - spacing))
+                    widths.push(chipRepeater.itemAt(i) ? chipRepeater.itemAt(i).implicitWidth : 0)
+                return widths
             }
             Repeater {
                 id: chipRepeater

@@ -13,10 +13,6 @@ Page {
     readonly property alias station: nowPlaying
     readonly property alias player: playback
 
-    function closeIfGone() {
-        if (!nowPlaying.hasStation)
-            Qt.callLater(root.close)
-    }
     function close() {
         const view = root.StackView.view
         if (view && view.currentItem === root)
@@ -25,11 +21,10 @@ Page {
 
     title: nowPlaying.title
     background: Rectangle { color: Theme.surface }
-    Component.onCompleted: closeIfGone()
 
     NowPlayingController {
         id: nowPlaying
-        onHasStationChanged: root.closeIfGone()
+        onCloseRequested: root.close()
     }
     PlayerController { id: playback }
 

@@ -34,7 +34,7 @@ Item {
             opacity: enabled ? 1 : 0.35
             seconds: root.station.nudgeSeconds
             forward: false
-            onClicked: root.station.nudge(-root.station.nudgeSeconds)
+            onClicked: root.station.nudgeBack()
         }
         PlayPauseButton {
             objectName: "playPause"
@@ -52,7 +52,7 @@ Item {
             opacity: enabled ? 1 : 0.35
             seconds: root.station.nudgeSeconds
             forward: true
-            onClicked: root.station.nudge(root.station.nudgeSeconds)
+            onClicked: root.station.nudgeForward()
         }
         PlayerIconButton {
             objectName: "nextStation"

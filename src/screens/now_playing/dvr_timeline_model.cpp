@@ -3,6 +3,9 @@
 #include "core/registry.h"
 #include "core/start_detached.h"
 #include "providers/audio_provider.h"
+#include "widgets/playback/playback_timeline.h"
+
+#include <QVariantMap>
 
 namespace halcyra {
 
@@ -31,6 +34,45 @@ void DvrTimelineModel::refresh()
         return;
     m_view = view;
     Q_EMIT viewChanged();
+    Q_EMIT sceneChanged();
+}
+
+void DvrTimelineModel::setAccentColor(const QColor &color)
+{
+    if (color == m_accent)
+        return;
+    m_accent = color;
+    Q_EMIT sceneChanged();
+}
+
+void DvrTimelineModel::setMutedColor(const QColor &color)
+{
+    if (color == m_muted)
+        return;
+    m_muted = color;
+    Q_EMIT sceneChanged();
+}
+
+QVariantList DvrTimelineModel::regionsFor(const DvrView &view, const QColor &accent, const QColor &muted)
+{
+    if (!view.visible)
+        return {};
+    const auto region = [](double start, double end, const QColor &color) {
+        return QVariantMap{{QStringLiteral("start"), start}, {QStringLiteral("end"), end}, {QStringLiteral("color"), color}};
+    };
+    if (view.flat)
+        return {region(0, dvrScaleSec, muted)};
+    return {region(view.reachableStart, dvrScaleSec, accent)};
+}
+
+QVariantList DvrTimelineModel::markersFor(const DvrView &view, const QColor &accent)
+{
+    if (!view.visible || view.flat)
+        return {};
+    return {QVariantMap{{QStringLiteral("time"), view.handleAt},
+                        {QStringLiteral("style"), int(PlaybackTimeline::Handle)},
+                        {QStringLiteral("color"), accent},
+                        {QStringLiteral("draggable"), false}}};
 }
 
 void DvrTimelineModel::seekTo(double t)

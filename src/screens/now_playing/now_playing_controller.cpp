@@ -39,10 +39,34 @@ void NowPlayingController::refresh()
         m_view = std::move(view);
         Q_EMIT viewChanged();
     }
+    closeWhenGone();
     if (!(star == m_star)) {
         m_star = star;
         Q_EMIT starChanged();
     }
+}
+
+void NowPlayingController::closeWhenGone()
+{
+    if (m_view.hasStation) {
+        m_closeAfterChange.cancel();
+        return;
+    }
+    if (m_closeAfterChange.isActive())
+        return;
+    m_closeAfterChange = Scheduler::current().singleShot(std::chrono::milliseconds(0), [this] {
+        if (!m_view.hasStation)
+            Q_EMIT closeRequested();
+    });
+}
+
+double NowPlayingController::chipInset(double width, const QVariantList &chipWidths, double spacing)
+{
+    QList<double> widths;
+    widths.reserve(chipWidths.size());
+    for (const QVariant &chip : chipWidths)
+        widths.append(chip.toDouble());
+    return chipRowsInset(width, widths, spacing);
 }
 
 QString NowPlayingController::starTooltip() const

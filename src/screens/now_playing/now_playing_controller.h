@@ -1,9 +1,11 @@
 #pragma once
 
 #include "now_playing_rules.h"
+#include "core/scheduler.h"
 #include "widgets/player/playback_sources.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace halcyra {
@@ -28,6 +30,11 @@ class NowPlayingController : public QObject {
     Q_PROPERTY(bool rewindable READ rewindable NOTIFY viewChanged)
     Q_PROPERTY(bool rewindableNow READ rewindableNow NOTIFY viewChanged)
     Q_PROPERTY(QString rewindNotice READ rewindNotice NOTIFY viewChanged)
+    Q_PROPERTY(bool showsStreamTitle READ showsStreamTitle NOTIFY viewChanged)
+    Q_PROPERTY(bool showsCountry READ showsCountry NOTIFY viewChanged)
+    Q_PROPERTY(bool showsCodecLine READ showsCodecLine NOTIFY viewChanged)
+    Q_PROPERTY(bool showsRewindNotice READ showsRewindNotice NOTIFY viewChanged)
+    Q_PROPERTY(bool showsTags READ showsTags NOTIFY viewChanged)
     Q_PROPERTY(bool starVisible READ starVisible NOTIFY starChanged)
     Q_PROPERTY(bool starFilled READ starFilled NOTIFY starChanged)
     Q_PROPERTY(QString starTooltip READ starTooltip NOTIFY starChanged)
@@ -55,6 +62,11 @@ public:
     bool rewindable() const { return m_view.rewindable; }
     bool rewindableNow() const { return m_view.rewindableNow; }
     QString rewindNotice() const { return m_view.rewindNotice; }
+    bool showsStreamTitle() const { return m_view.showsStreamTitle; }
+    bool showsCountry() const { return m_view.showsCountry; }
+    bool showsCodecLine() const { return m_view.showsCodecLine; }
+    bool showsRewindNotice() const { return m_view.showsRewindNotice; }
+    bool showsTags() const { return m_view.showsTags; }
     bool starVisible() const { return m_star.visible; }
     bool starFilled() const { return m_star.filled; }
     QString starTooltip() const;
@@ -68,20 +80,31 @@ public:
     Q_INVOKABLE void next();
     // Moves within the live window; positive is towards live.
     Q_INVOKABLE void nudge(int seconds);
+    // The transport row's buttons: one step back (away from live) or forward.
+    Q_INVOKABLE void nudgeBack() { nudge(-nudgeSeconds()); }
+    Q_INVOKABLE void nudgeForward() { nudge(nudgeSeconds()); }
+    // The left and right padding that centres the tag chips, from the chips' widths.
+    Q_INVOKABLE static double chipInset(double width, const QVariantList &chipWidths, double spacing);
     // Adds the station to the user's stations, or removes it when it is there.
     Q_INVOKABLE void toggleStar();
 
 Q_SIGNALS:
     void viewChanged();
     void starChanged();
+    // No station is loaded (any more): the screen goes. Sent after the change that removed
+    // it has been handled, never from inside it, so the screen is not destroyed under the
+    // engine's own notification; also sent once after the start when nothing is loaded.
+    void closeRequested();
 
 private:
     void refresh();
+    void closeWhenGone();
 
     PlaybackSources m_sources;
     std::shared_ptr<UserStationsAccess> m_userStations;
     NowPlayingView m_view;
     StarView m_star;
+    TimerHandle m_closeAfterChange;
 };
 
 } // namespace halcyra

@@ -32,9 +32,19 @@ struct NowPlayingView {
     bool rewindableNow = false;
     // Why rewinding is missing on this output, when it is; empty otherwise.
     QString rewindNotice;
+    // Which of the lines under the name are shown: each only when it has something to say.
+    bool showsStreamTitle = false;
+    bool showsCountry = false;
+    bool showsCodecLine = false;
+    bool showsRewindNotice = false;
+    bool showsTags = false;
     bool operator==(const NowPlayingView &) const = default;
 };
 NowPlayingView nowPlayingView(const PlayerState &state, bool canSkip);
+
+// The chips are centred as a block: both sides get half of what the widest row, wrapped as a
+// flow of this width wraps it, leaves free (whole pixels, so the rows wrap the same inside).
+double chipRowsInset(double width, const QList<double> &chipWidths, double spacing);
 
 // The star: shown only to a signed-in listener, filled for one of the user's stations.
 struct StarView {

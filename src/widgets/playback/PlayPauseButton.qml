@@ -20,7 +20,7 @@ T.AbstractButton {
     implicitHeight: size
     enabled: !loading
     focusPolicy: Qt.StrongFocus
-    Accessible.name: playing ? "Pause" : "Play"
+    Accessible.name: PlayPauseTexts.label(root.playing)
 
     contentItem: Item {
         NeuCard {

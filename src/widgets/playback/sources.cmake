@@ -2,6 +2,7 @@
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_sources(App PRIVATE
   widgets/playback/clock_format.cpp widgets/playback/clock_format.h
+  widgets/playback/play_pause_texts.cpp widgets/playback/play_pause_texts.h
   widgets/playback/playback_rules.cpp widgets/playback/playback_rules.h
   widgets/playback/playback_timeline.cpp widgets/playback/playback_timeline.h
   widgets/playback/playhead_clock.cpp widgets/playback/playhead_clock.h
