@@ -8,6 +8,9 @@ target_sources(App PRIVATE
   providers/episode_play.cpp
   providers/episode_position.cpp providers/episode_position.h
   providers/episode_position_sync.cpp
+  providers/download_actions.cpp
+  providers/download_providers.cpp providers/download_providers.h
+  providers/download_queue.cpp providers/download_queue.h
   providers/feedback_provider.cpp providers/feedback_provider.h
   providers/handoff_rules.cpp providers/handoff_rules.h
   providers/hls_keepalive.cpp providers/hls_keepalive.h

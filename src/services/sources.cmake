@@ -4,11 +4,14 @@ target_sources(App PRIVATE
   services/app_settings.cpp services/app_settings.h
   services/desktop_settings.cpp services/desktop_settings.h
   services/device_identity.cpp services/device_identity.h
+  services/download_file_names.cpp services/download_file_names.h
+  services/episode_download.cpp services/episode_download.h
   services/feedback_api.cpp services/feedback_api.h
   services/hls_playlist.cpp services/hls_playlist.h
   services/icy_framing.cpp services/icy_framing.h
   services/icy_metadata_reader.cpp services/icy_metadata_reader.h
   services/my_stations_api.cpp services/my_stations_api.h
+  services/opml_writer.cpp services/opml_writer.h
   services/playlist_address.cpp services/playlist_address.h
   services/playlist_reader.cpp services/playlist_reader.h
   services/playlist_text.cpp services/playlist_text.h

@@ -1,4 +1,7 @@
 target_sources(App PRIVATE
+  widgets/download_glyph.cpp widgets/download_glyph.h
+  widgets/episode_download_button.cpp widgets/episode_download_button.h
+  widgets/episode_download_rules.cpp widgets/episode_download_rules.h
   widgets/paged_list_layout.cpp widgets/paged_list_layout.h
   widgets/paged_list_model.cpp widgets/paged_list_model.h
   widgets/startup_marks.cpp widgets/startup_marks.h
@@ -6,6 +9,7 @@ target_sources(App PRIVATE
 list(APPEND HALCYRA_QML_FILES
   widgets/BottomSheet.qml
   widgets/Chip.qml
+  widgets/EpisodeDownloadButton.qml
   widgets/ListFilterField.qml
   widgets/NavigationItem.qml
   widgets/PaginatedListView.qml
