@@ -11,7 +11,11 @@
 #include "quor/sim_support.h"
 #include "session_fixture.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace halcyra;
@@ -108,6 +112,28 @@ private Q_SLOTS:
         // Nothing plays here: the speed chosen waits for this computer's player.
         QVERIFY(player->openedUrls.isEmpty());
         QCOMPARE(player->speed, 1.0);
+    }
+
+    void aDownloadedEpisodeStillGoesToTheSpeakerByItsWebAddress()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("ep-1.mp3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ID3");
+        file.close();
+        const QJsonObject entry{{QStringLiteral("episode"), episode().toJsonObject()},
+                                {QStringLiteral("show"), Podcast{}.toJsonObject()},
+                                {QStringLiteral("status"), QStringLiteral("downloaded")},
+                                {QStringLiteral("file_path"), path}};
+        f->fake.preferences->setValue(QStringLiteral("podcast_downloads"),
+                                      QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("ep-1"), entry}}).toJson()));
+        selectSpeaker();
+        awaitTask(engine->playEpisode(episode(), Podcast{}));
+        // The speaker cannot read this computer's files: it fetches the episode itself.
+        QCOMPARE(sim->transport().uri(), episode().audioUrl);
+        QCOMPARE(state().status, PlayStatus::playing);
     }
 
     void thePositionIsReadFromTheSpeakerEverySecond()
