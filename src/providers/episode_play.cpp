@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/logging.h"
+#include "download_providers.h"
 #include "episode_position.h"
 #include "marlowen/providers/providers.h"
 #include "quor/src/core/quor.h"
@@ -88,6 +89,9 @@ QCoro::Task<std::chrono::seconds> AudioNotifier::episodeStartPosition(QString ep
 
 QUrl AudioNotifier::episodeAddress(const PodcastEpisode &episode) const
 {
+    // A download on this computer plays without the network (and without the service).
+    if (const std::optional<QString> file = m_registry.read(downloadsProvider)->playableFile(episode.episodeId))
+        return QUrl::fromLocalFile(*file);
     return QUrl(episode.audioUrl, QUrl::StrictMode);
 }
 

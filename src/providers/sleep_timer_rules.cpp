@@ -19,7 +19,11 @@ std::optional<milliseconds> SleepTimerRules::itemRemaining(const PlayerState &pl
 {
     if (player.isLiveRadio() || !player.duration || *player.duration <= 0ms)
         return std::nullopt;
-    return std::max(0ms, *player.duration - player.position.value_or(0ms));
+    const milliseconds left = std::max(0ms, *player.duration - player.position.value_or(0ms));
+    // Played faster or slower, the rest of the item takes that much less or more time.
+    if (player.speed > 0.0 && player.speed != 1.0)
+        return milliseconds(qint64(double(left.count()) / player.speed));
+    return left;
 }
 
 milliseconds SleepTimerRules::nextLook(milliseconds remaining)

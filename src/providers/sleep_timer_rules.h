@@ -24,8 +24,8 @@ struct SleepTimerRules {
     // The volume with `remaining` left: the full volume until the fade, then falling in
     // proportion to what is left of it, to nothing at the end.
     static double fadedVolume(double fullVolume, std::chrono::milliseconds remaining);
-    // What is left of the item being played when it has an end (an episode or a
-    // recording, not live radio); none otherwise.
+    // How long the rest of the item being played takes at its speed, when it has an end
+    // (an episode or a recording, not live radio); none otherwise.
     static std::optional<std::chrono::milliseconds> itemRemaining(const PlayerState &player);
     // The wait until the timer next needs to look: the next whole second shown, or the
     // next fade step once the fade has begun, never past the end.

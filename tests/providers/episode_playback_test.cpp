@@ -10,7 +10,9 @@
 #include "await_task.h"
 #include "session_fixture.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QTest>
 
@@ -47,6 +49,19 @@ RadioStation station()
     s.name = QStringLiteral("Jazz FM");
     s.url = QStringLiteral("http://127.0.0.1:9/jazz.mp3");
     return s;
+}
+
+// A registry of downloads holding ep-1 as a finished file at that path.
+QString downloadedRegistry(const QString &path)
+{
+    const QJsonObject entry{{QStringLiteral("episode"), episode(QStringLiteral("ep-1")).toJsonObject()},
+                            {QStringLiteral("show"), show().toJsonObject()},
+                            {QStringLiteral("status"), QStringLiteral("downloaded")},
+                            {QStringLiteral("file_path"), path},
+                            {QStringLiteral("progress"), 1.0},
+                            {QStringLiteral("bytes_total"), 4},
+                            {QStringLiteral("downloaded_at"), QStringLiteral("2026-12-01T10:00:00Z")}};
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("ep-1"), entry}}).toJson(QJsonDocument::Compact));
 }
 
 const QString positionPath = QStringLiteral("/api/podcasts/episodes/ep-1/position");
@@ -158,6 +173,32 @@ private Q_SLOTS:
         player->finishOpen();
         QVERIFY(waitFor(probe));
         QVERIFY(!state().errorNotice);
+    }
+
+    void aDownloadedEpisodePlaysFromItsFile_data()
+    {
+        QTest::addColumn<bool>("fileKept");
+        QTest::addRow("the file is there") << true;
+        QTest::addRow("the file was deleted: the web address") << false;
+    }
+    void aDownloadedEpisodePlaysFromItsFile()
+    {
+        QFETCH(bool, fileKept);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("ep-1.mp3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ID3\x04");
+        file.close();
+        f->fake.preferences->setValue(QStringLiteral("podcast_downloads"), downloadedRegistry(path));
+        if (!fileKept)
+            QVERIFY(QFile::remove(path));
+        player->setOpensImmediately(true);
+        awaitTask(engine->playEpisode(episode(QStringLiteral("ep-1")), show()));
+        const QUrl expected = fileKept ? QUrl::fromLocalFile(path) : QUrl(episode(QStringLiteral("ep-1")).audioUrl);
+        QCOMPARE(player->openedUrls, QList<QUrl>{expected});
+        QVERIFY(state().status != PlayStatus::stopped);
     }
 
     void aFailedStartEndsStoppedWithoutANotice()

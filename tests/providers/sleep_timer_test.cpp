@@ -105,10 +105,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("durationMs");
         QTest::addColumn<qint64>("positionMs");
         QTest::addColumn<qint64>("expected"); // -1: none
-        QTest::addRow("live radio has no end") << true << qint64(-1) << qint64(-1) << qint64(-1);
-        QTest::addRow("an item with an end") << false << qint64(600'000) << qint64(240'000) << qint64(360'000);
-        QTest::addRow("an item without a known length") << false << qint64(-1) << qint64(5000) << qint64(-1);
-        QTest::addRow("position past the end") << false << qint64(1000) << qint64(3000) << qint64(0);
+        QTest::addColumn<double>("speed");
+        QTest::addRow("live radio has no end") << true << qint64(-1) << qint64(-1) << qint64(-1) << 1.0;
+        QTest::addRow("an item with an end") << false << qint64(600'000) << qint64(240'000) << qint64(360'000) << 1.0;
+        QTest::addRow("an item without a known length") << false << qint64(-1) << qint64(5000) << qint64(-1) << 1.0;
+        QTest::addRow("position past the end") << false << qint64(1000) << qint64(3000) << qint64(0) << 1.0;
+        QTest::addRow("at twice the speed, half the time") << false << qint64(600'000) << qint64(240'000) << qint64(180'000) << 2.0;
+        QTest::addRow("at half the speed, twice the time") << false << qint64(600'000) << qint64(240'000) << qint64(720'000) << 0.5;
     }
     void itemRemaining()
     {
@@ -116,7 +119,9 @@ private Q_SLOTS:
         QFETCH(qint64, durationMs);
         QFETCH(qint64, positionMs);
         QFETCH(qint64, expected);
+        QFETCH(double, speed);
         PlayerState player;
+        player.speed = speed;
         if (live)
             player.station = RadioStation{};
         if (durationMs >= 0)
@@ -247,6 +252,32 @@ private Q_SLOTS:
         QCOMPARE(engine->state().volume, 0.7);
         advance(1h);
         QCOMPARE(engine->state().status, PlayStatus::stopped);
+    }
+
+    void untilTheEpisodeEndsEndsWhereTheEpisodeDoes()
+    {
+        startDetachedForTest(engine->setVolume(0.6));
+        player->setOpensImmediately(true);
+        PodcastEpisode episode;
+        episode.episodeId = QStringLiteral("ep-sleep");
+        episode.title = QStringLiteral("Bedtime");
+        episode.audioUrl = QStringLiteral("http://127.0.0.1:9/bedtime.mp3");
+        startDetachedForTest(engine->playEpisode(episode, Podcast{}));
+        player->emitStatus(AudioPlayer::ProcessingState::Ready, true);
+        player->emitDuration(600s);
+        player->emitPosition(590s);
+        QVERIFY(timer->canWaitForItemEnd());
+        timer->startUntilItemEnds();
+        QCOMPARE(timer->remainingText(), QStringLiteral("0:10"));
+        player->emitPosition(595s);
+        QVERIFY(engine->state().volume < 0.6);
+        // The player's last position comes a little before the end; the end is the end.
+        player->emitPosition(599'200ms);
+        player->complete();
+        QVERIFY(!timer->isActive());
+        QCOMPARE(engine->state().status, PlayStatus::paused);
+        QTRY_COMPARE(engine->state().volume, 0.6);
+        QCOMPARE(time->scheduler.pendingTimers(), 0);
     }
 
     void liveRadioCannotWaitForAnItemEnd()
