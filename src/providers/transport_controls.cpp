@@ -83,33 +83,28 @@ QCoro::Task<> AudioNotifier::stop()
 {
     if (m_disposed)
         co_return;
+    // The episode's place and the now-playing report leave now, each taking what it sends
+    // from the state before anything is cleared; the output stops without waiting for the
+    // service (Stop silences at once), and stop ends once both are answered.
+    std::optional<QCoro::Task<>> placeSaved;
     if (state().episode) {
-        // Sent while the state still holds the place; a newer play meanwhile is not stopped.
-        QPointer<AudioNotifier> guard(this);
-        const PlayToken token = currentPlay();
-        co_await saveEpisodePosition();
-        if (!guard || !isCurrent(token))
-            co_return;
+        placeSaved.emplace(saveEpisodePosition());
         stopEpisodeSave();
     }
-    // The report leaves now, naming what played; the output stops without waiting for the
-    // service, and stop ends once the report is answered.
     stopTakeoverTimer();
     QCoro::Task<> report = reportNowPlaying(false);
     if (quor::Quor *target = speaker()) {
         // Reset only once the speaker has stopped: a failure leaves everything as it was.
         co_await stopSpeaker(target);
-        co_await std::move(report);
-        co_return;
-    }
-    if (auto target = renderer()) {
+    } else if (auto target = renderer()) {
         co_await stopRenderer(std::move(target));
-        co_await std::move(report);
-        co_return;
+    } else {
+        stopSonosPolling();
+        resetToStopped();
+        stopLocalPlayer();
     }
-    stopSonosPolling();
-    resetToStopped();
-    stopLocalPlayer();
+    if (placeSaved)
+        co_await std::move(*placeSaved);
     co_await std::move(report);
 }
 
