@@ -49,6 +49,7 @@ QCoro::Task<> AudioNotifier::playEpisode(PodcastEpisode episode, Podcast show, Q
         if (!self || !isCurrent(token))
             co_return;
         startEpisodeSave();
+        reportPlayStarted();
     } catch (...) {
         // A superseded start fails quietly: its outcome belongs to nobody.
         if (!self || !isCurrent(token))

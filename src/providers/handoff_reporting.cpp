@@ -158,8 +158,12 @@ QCoro::Task<> AudioNotifier::playFromNowPlaying(QJsonObject record)
         // A malformed station fails here, before anything stops, with FormatError.
         RadioStation station = RadioStation::fromJson(what.value(u"station").toObject());
         co_await play(std::move(station));
+    } else if (type == u"podcast" && what.value(u"episode").isObject() && what.value(u"show").isObject()) {
+        // The episode starts where the service keeps its place, as every episode does.
+        PodcastEpisode episode = PodcastEpisode::fromJson(what.value(u"episode").toObject());
+        Podcast show = Podcast::fromJson(what.value(u"show").toObject());
+        co_await playEpisode(std::move(episode), std::move(show));
     }
-    // Episodes continue through playEpisode once the engine plays them.
 }
 
 } // namespace halcyra

@@ -2,7 +2,9 @@
 
 #include "core/json_read.h"
 #include "player_state.h"
+#include "services/podcast_api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -85,7 +87,12 @@ QString takeoverNotice(const QString &deviceName)
 
 std::optional<ReportedItem> reportedItem(const PlayerState &state)
 {
-    // Episodes are reported here too once the engine plays them (their item and position).
+    // An episode is reported with its place, so another device can show where it stands.
+    if (state.episode && state.show) {
+        const qint64 seconds = state.position ? state.position->count() / 1000 : 0;
+        return ReportedItem{.itemJson = podcastNowPlayingItem(*state.episode, *state.show),
+                            .positionSeconds = std::max<qint64>(seconds, 0)};
+    }
     if (!state.station)
         return std::nullopt;
     return ReportedItem{.itemJson = QByteArray(R"({"type":"radio","station":)") + state.station->toJson() + '}',

@@ -285,6 +285,35 @@ private Q_SLOTS:
         QCOMPARE(player->openedUrls.last(), QUrl(station().url));
     }
 
+    // Continuing an episode starts it where the service keeps its place (not the record's),
+    // and from then on this device reports it, with its place, as the one playing.
+    void continuingAnEpisodeStartsAtItsPlaceAndReportsIt()
+    {
+        signIn();
+        f->service.route("GET", QStringLiteral("/api/podcasts/episodes/e1/position"),
+                         ScriptedReply::json("{\"position_seconds\":125,\"completed\":false}"));
+        f->service.route("PUT", QStringLiteral("/api/podcasts/episodes/*"), ScriptedReply::json("{}"));
+        QByteArray record("{'item':{'type':'podcast','episode':{'episode_id':'e1','show_id':'p1','title':'Morning',"
+                          "'audio_url':'@URL@'},'show':{'show_id':'p1','title':'Mornings'}},'position_seconds':9}");
+        record.replace("@URL@", station().url.toUtf8()).replace('\'', char(34));
+        auto probe = startTask(engine->playFromNowPlaying(QJsonDocument::fromJson(record).object()));
+        QTRY_VERIFY(player->isOpenPending());
+        player->finishOpen();
+        QVERIFY(waitFor(probe));
+        QCOMPARE(player->openedUrls.last(), QUrl(station().url));
+        QVERIFY2(player->calls.contains(QStringLiteral("seek 125000")), qPrintable(player->calls.join(u'|')));
+        QVERIFY(state().episode);
+        QCOMPARE(state().episode->episodeId, QStringLiteral("e1"));
+        QCOMPARE(state().show->title, QStringLiteral("Mornings"));
+        QVERIFY(f->fake.http->waitUntilIdle());
+        const QJsonObject report = lastReport();
+        QCOMPARE(report.value(u"item").toObject().value(u"type").toString(), QStringLiteral("podcast"));
+        QCOMPARE(report.value(u"item").toObject().value(u"episode").toObject().value(u"episode_id").toString(),
+                 QStringLiteral("e1"));
+        QCOMPARE(report.value(u"is_playing").toBool(), true);
+        QCOMPARE(report.value(u"device_id").toString(), thisDevice());
+    }
+
     void aMalformedStationFailsWithoutStoppingWhatPlays()
     {
         playToPlaying(station());

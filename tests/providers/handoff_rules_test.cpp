@@ -2,6 +2,7 @@
 // banner's text, and when a heartbeat stops here for another device.
 #include "platform/ports.h"
 #include "providers/handoff_rules.h"
+#include "services/podcast_api.h"
 #include "providers/player_state.h"
 #include "services/device_identity.h"
 
@@ -33,6 +34,32 @@ const char *radio = "{'item':{'type':'radio','station':{'name':'Morning Show'}},
 
 class HandoffRulesTest : public QObject {
     Q_OBJECT
+
+    static RadioStation station()
+    {
+        RadioStation lofi;
+        lofi.stationuuid = QStringLiteral("s-1");
+        lofi.name = QStringLiteral("Lofi \"Loop\"");
+        lofi.url = QStringLiteral("http://127.0.0.1:9/lofi");
+        return lofi;
+    }
+    static PodcastEpisode episode()
+    {
+        PodcastEpisode episode;
+        episode.episodeId = QStringLiteral("e-7");
+        episode.showId = QStringLiteral("p-1");
+        episode.title = QStringLiteral("Morning \"Show\"");
+        episode.audioUrl = QStringLiteral("http://127.0.0.1:9/e-7.mp3");
+        episode.durationSeconds = 3600;
+        return episode;
+    }
+    static Podcast show()
+    {
+        Podcast show;
+        show.showId = QStringLiteral("p-1");
+        show.title = QStringLiteral("Mornings");
+        return show;
+    }
 private Q_SLOTS:
     void candidate_data()
     {
@@ -132,36 +159,45 @@ private Q_SLOTS:
     void whatThisDeviceReports_data()
     {
         QTest::addColumn<bool>("withStation");
+        QTest::addColumn<bool>("withEpisode");
         QTest::addColumn<QByteArray>("item"); // empty: nothing to report
-        RadioStation lofi;
-        lofi.stationuuid = QStringLiteral("s-1");
-        lofi.name = QStringLiteral("Lofi \"Loop\"");
-        lofi.url = QStringLiteral("http://127.0.0.1:9/lofi");
-        QTest::addRow("nothing loaded") << false << QByteArray();
+        QTest::addColumn<qint64>("position");
+        const RadioStation lofi = station();
+        QTest::addRow("nothing loaded") << false << false << QByteArray() << qint64(0);
         QTest::addRow("live radio, whatever the player's position")
-                << true << QByteArray(R"({"type":"radio","station":)") + lofi.toJson() + '}';
+                << true << false << QByteArray(R"({"type":"radio","station":)") + lofi.toJson() + '}' << qint64(0);
+        // An episode is reported with its place, fractions of a second dropped.
+        QTest::addRow("an episode at 42.9 s")
+                << false << true << podcastNowPlayingItem(episode(), show()) << qint64(42);
     }
     void whatThisDeviceReports()
     {
         QFETCH(bool, withStation);
+        QFETCH(bool, withEpisode);
         QFETCH(QByteArray, item);
+        QFETCH(qint64, position);
         PlayerState state;
         state.status = PlayStatus::playing;
         state.position = std::chrono::milliseconds(42'900);
-        if (withStation) {
-            RadioStation lofi;
-            lofi.stationuuid = QStringLiteral("s-1");
-            lofi.name = QStringLiteral("Lofi \"Loop\"");
-            lofi.url = QStringLiteral("http://127.0.0.1:9/lofi");
-            state.station = lofi;
+        if (withStation)
+            state.station = station();
+        if (withEpisode) {
+            state.episode = episode();
+            state.show = show();
         }
         const std::optional<handoff::ReportedItem> reported = handoff::reportedItem(state);
         QCOMPARE(reported.has_value(), !item.isEmpty());
         if (!reported)
             return;
         QCOMPARE(reported->itemJson, item);
-        QCOMPARE(reported->positionSeconds, 0);
-        QVERIFY(QJsonDocument::fromJson(reported->itemJson).isObject());
+        QCOMPARE(reported->positionSeconds, position);
+        const QJsonObject parsed = QJsonDocument::fromJson(reported->itemJson).object();
+        QVERIFY(!parsed.isEmpty());
+        if (withEpisode) {
+            QCOMPARE(parsed.value(u"type").toString(), QStringLiteral("podcast"));
+            QCOMPARE(PodcastEpisode::fromJson(parsed.value(u"episode").toObject()), episode());
+            QCOMPARE(Podcast::fromJson(parsed.value(u"show").toObject()), show());
+        }
     }
 
     void aMachineWithoutHostNameIsLinux()
