@@ -96,10 +96,8 @@ Page {
                 MyStationsBody {
                     id: myStations
                 }
-                TabPlaceholder {
-                    objectName: "recordingsPlaceholder"
-                    title: home.tabLabels[HomeController.RecordingsTab]
-                    note: home.placeholderNote
+                RecordingsBody {
+                    id: recordingsTab
                 }
             }
 

@@ -92,7 +92,8 @@ Item {
         Label {
             id: question
             objectName: "deleteRecordingQuestion"
-            width: Math.min(implicitWidth, 420)
+            // A fixed measure: a width taken from its own wrapped text would loop.
+            width: Math.min(420, confirm.parent ? confirm.parent.width - 96 : 420)
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {

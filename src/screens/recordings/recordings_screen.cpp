@@ -5,7 +5,6 @@
 #include "core/registry.h"
 #include "core/start_detached.h"
 #include "marlowen/providers/providers.h"
-#include "providers/audio_provider.h"
 #include "providers/recordings_library.h"
 
 namespace halcyra {
@@ -21,16 +20,6 @@ QCoro::Task<> deleteRecordingNow(std::shared_ptr<RecordingsLibraryNotifier> libr
     co_await library->deleteRecording(std::move(id));
 }
 
-QCoro::Task<> playRecordingFrom(std::shared_ptr<AudioNotifier> audio, Recording recording, QUrl address,
-                                QList<Recording> neighbours)
-{
-    co_await audio->playRecording(std::move(recording), std::move(address), std::move(neighbours));
-}
-
-QCoro::Task<> stopPlayback(std::shared_ptr<AudioNotifier> audio)
-{
-    co_await audio->stop();
-}
 } // namespace
 
 RecordingsModel::RecordingsModel(QObject *parent)
@@ -66,8 +55,7 @@ void RecordingsModel::bind()
     m_pendingLoad.cancel();
     m_account = m_registry ? m_registry->read(storeProvider) : nullptr;
     m_library = m_registry ? m_registry->read(recordingsLibraryProvider) : nullptr;
-    m_audio = m_registry ? m_registry->read(audioPlayerProvider) : nullptr;
-    if (m_account && m_library && m_audio) {
+    if (m_account && m_library) {
         m_connections << listen(
                 m_account.get(), [](const MarlowenState &state) { return state.isOidcAuthenticated(); },
                 [this](bool, bool) { refilter(); }, this);
@@ -75,9 +63,6 @@ void RecordingsModel::bind()
             m_removedAtOnce.clear(); // the reloaded list decides again
             refilter();
         });
-        m_connections << listen(
-                m_audio.get(), [](const PlayerState &state) { return state.recording ? state.recording->id : QString(); },
-                [this](const QString &, const QString &) { refilter(); }, this);
         // Next turn of the event loop; dropped with this model when the tab goes away first.
         m_pendingLoad = Scheduler::current().singleShot(std::chrono::milliseconds(0), [this] {
             if (m_library)
@@ -132,7 +117,7 @@ void RecordingsModel::setFilterText(const QString &text)
 
 QString RecordingsModel::playingId() const
 {
-    return m_audio && m_audio->state().recording ? m_audio->state().recording->id : QString();
+    return {}; // the engine does not play recordings yet
 }
 
 void RecordingsModel::refilter()
@@ -193,18 +178,9 @@ QHash<int, QByteArray> RecordingsModel::roleNames() const
 
 void RecordingsModel::activate(int row)
 {
-    if (row < 0 || row >= m_rows.size() || !m_audio)
-        return;
-    const Recording &recording = m_rows.at(row);
-    if (recording.id == m_playingId) {
-        startDetached(stopPlayback(m_audio), QStringLiteral("Stopping failed: "));
-        return;
-    }
-    const std::optional<QString> token = m_account->state().accessToken;
-    if (!token || token->isEmpty())
-        return;
-    const QUrl address = m_registry->read(recordingsApiProvider)->audioUrl(token, recording.id);
-    startDetached(playRecordingFrom(m_audio, recording, address, m_rows), QStringLiteral("Playing the recording failed: "));
+    // Playing a recording waits for the engine's player of recordings; until then a tap
+    // does nothing rather than start something half-made.
+    Q_UNUSED(row);
 }
 
 QString RecordingsModel::deleteQuestion(int row) const

@@ -12,7 +12,6 @@
 
 namespace halcyra {
 
-class AudioNotifier;
 class MarlowenNotifier;
 class RecordingsLibraryNotifier;
 class Registry;
@@ -51,8 +50,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The row's tap: stops the recording being played, otherwise plays this one with the
-    // shown rows as its neighbours (nothing without a token).
+    // The row's tap (plays the recording once the engine plays recordings).
     Q_INVOKABLE void activate(int row);
     Q_INVOKABLE QString deleteQuestion(int row) const;
     // From the menu: deletes, then the list reloads. A failure is not caught here.
@@ -78,7 +76,6 @@ private:
     QPointer<Registry> m_registry;
     std::shared_ptr<MarlowenNotifier> m_account;
     std::shared_ptr<RecordingsLibraryNotifier> m_library;
-    std::shared_ptr<AudioNotifier> m_audio;
     QList<QMetaObject::Connection> m_connections;
     QList<Recording> m_rows;
     QSet<QString> m_removedAtOnce;

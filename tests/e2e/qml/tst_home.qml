@@ -196,7 +196,8 @@ TestCase {
         compare(add.visible, false)
         home.controller.closeSearch()
         mouseClick(findChild(home, "homeTab2"))
-        verify(findChild(home, "recordingsPlaceholder").visible)
+        verify(findChild(home, "RecordingsBody").visible)
+        compare(findChild(home, "recordingsMessage").text, "Please log in to view recordings.")
         compare(add.visible, false)
         const slot = findChild(home, "playerBarSlot")
         compare(slot.height, slot.children[0].implicitHeight) // the player bar's own height
