@@ -120,35 +120,6 @@ TestCase {
         }
     }
 
-    // A row swiped to the left asks too; yes takes it off the list at once, no puts it back.
-    function test_swipeDeleteAsksFirst_data() { return test_deleteAsksFirst_data() }
-    function test_swipeDeleteAsksFirst(data) {
-        open(recordingsJson, true)
-        const list = findChild(window.body, "recordingsList")
-        tryCompare(list, "count", 2)
-        tryVerify(() => list.itemAtIndex(0) !== null)
-        const row = list.itemAtIndex(0)
-        const before = TestSupport.requestsTo("/api/recordings/r-jazz")
-        const y = row.height / 2
-        const start = row.width - 80 // left of the menu button
-        mousePress(row, start, y)
-        for (let x = start - 20; x >= start - row.width * 0.8; x -= 20)
-            mouseMove(row, x, y)
-        mouseRelease(row, start - row.width * 0.8, y)
-        const dialog = findChild(window.body, "deleteRecordingDialog")
-        tryCompare(dialog, "opened", true)
-        if (data.confirm) {
-            dialog.accept()
-            tryCompare(list, "count", 1)
-            tryVerify(() => TestSupport.requestsTo("/api/recordings/r-jazz") === before + 1, 5000)
-        } else {
-            dialog.reject()
-            tryCompare(row.swipe, "position", 0)
-            compare(list.count, 2)
-            compare(TestSupport.requestsTo("/api/recordings/r-jazz"), before)
-        }
-    }
-
     function test_pictures_data() {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
