@@ -3,14 +3,22 @@
 // discovery. The audio player is the fake one.
 
 #include "core/registry.h"
+#include "providers/audio_provider.h"
 #include "theme/neu_style.h"
 
+#include "await_task.h"
 #include "fake_platform.h"
 #include "qml/test_support.h"
 #include "signed_in_service.h"
 #include "test_http_server.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlEngine>
+#include <QTest>
 #include <QtQuickTest>
 
 #include <memory>
@@ -28,10 +36,35 @@ public:
     }
     Q_INVOKABLE QString stationUrl(const QString &name) const { return m_service.stationUrl(name); }
     Q_INVOKABLE QString websiteUrl(const QString &path) const { return m_website.url(path).toString(); }
+    // Another computer of the listener reports a demo station as playing; true once stored.
+    Q_INVOKABLE bool reportFromAnotherDevice(const QString &station, const QString &deviceName, int positionSeconds)
+    {
+        const QByteArray stationJson = QJsonDocument(QJsonObject{{QStringLiteral("stationuuid"), QString(QStringLiteral("demo-") + station)},
+                                                                 {QStringLiteral("name"), QString(QStringLiteral("Halcyra ") + station)},
+                                                                 {QStringLiteral("url"), m_service.stationUrl(station.toLower())}})
+                                               .toJson(QJsonDocument::Compact);
+        const QByteArray body = R"({"item":{"type":"radio","station":)" + stationJson + R"(},"position_seconds":)"
+                                + QByteArray::number(positionSeconds) + R"(,"is_playing":false,"device_id":"another-computer",)"
+                                + R"("device_name":)" + QJsonDocument(QJsonArray{deviceName}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+                                + "}";
+        QNetworkRequest request(QUrl(m_service.baseUrl() + QStringLiteral("/api/podcasts/now-playing")));
+        request.setRawHeader("Authorization", "Bearer " + m_service.accessToken().toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.put(request, body));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            return false;
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
+    }
+    // Stops whatever the engine plays here (a banner is offered only to an idle computer).
+    Q_INVOKABLE void stopPlayback() const
+    {
+        halcyra::test::awaitTask(halcyra::Registry::instance()->read(halcyra::audioPlayerProvider)->stop());
+    }
 
 private:
     halcyra::test::SignedInService &m_service;
     halcyra::test::TestHttpServer &m_website;
+    QNetworkAccessManager m_network;
 };
 
 class QuickSignedInTestSetup : public QObject {
