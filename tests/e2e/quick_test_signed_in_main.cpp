@@ -4,6 +4,8 @@
 
 #include "core/registry.h"
 #include "providers/audio_provider.h"
+#include "providers/handoff_provider.h"
+#include "services/device_identity.h"
 #include "theme/neu_style.h"
 
 #include "await_task.h"
@@ -12,7 +14,6 @@
 #include "signed_in_service.h"
 #include "test_http_server.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -39,21 +40,19 @@ public:
     // Another computer of the listener reports a demo station as playing; true once stored.
     Q_INVOKABLE bool reportFromAnotherDevice(const QString &station, const QString &deviceName, int positionSeconds)
     {
-        const QByteArray stationJson = QJsonDocument(QJsonObject{{QStringLiteral("stationuuid"), QString(QStringLiteral("demo-") + station)},
-                                                                 {QStringLiteral("name"), QString(QStringLiteral("Halcyra ") + station)},
-                                                                 {QStringLiteral("url"), m_service.stationUrl(station.toLower())}})
-                                               .toJson(QJsonDocument::Compact);
-        const QByteArray body = R"({"item":{"type":"radio","station":)" + stationJson + R"(},"position_seconds":)"
-                                + QByteArray::number(positionSeconds) + R"(,"is_playing":false,"device_id":"another-computer",)"
-                                + R"("device_name":)" + QJsonDocument(QJsonArray{deviceName}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
-                                + "}";
-        QNetworkRequest request(QUrl(m_service.baseUrl() + QStringLiteral("/api/podcasts/now-playing")));
-        request.setRawHeader("Authorization", "Bearer " + m_service.accessToken().toUtf8());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        std::unique_ptr<QNetworkReply> reply(m_network.put(request, body));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
-            return false;
-        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
+        return putNowPlaying(station, QStringLiteral("another-computer"), deviceName, positionSeconds);
+    }
+    // This computer is the last that played: no home screen offers anything afterwards.
+    Q_INVOKABLE bool reportFromThisDevice(const QString &station)
+    {
+        const halcyra::DeviceIdentity self = *halcyra::Registry::instance()->read(halcyra::deviceIdentityProvider);
+        return putNowPlaying(station, self.deviceId, self.deviceName, 0);
+    }
+    // Whether some home screen still holds the offer it fetched; a new one asks afresh only
+    // once none does.
+    Q_INVOKABLE bool handoffCandidateHeld() const
+    {
+        return halcyra::Registry::instance()->contains(halcyra::handoffCandidateProvider.keyFor());
     }
     // Stops whatever the engine plays here (a banner is offered only to an idle computer).
     Q_INVOKABLE void stopPlayback() const
@@ -62,6 +61,26 @@ public:
     }
 
 private:
+    bool putNowPlaying(const QString &station, const QString &deviceId, const QString &deviceName, int positionSeconds)
+    {
+        const QJsonObject stationJson{{QStringLiteral("stationuuid"), QString(QStringLiteral("demo-") + station)},
+                                      {QStringLiteral("name"), QString(QStringLiteral("Halcyra ") + station)},
+                                      {QStringLiteral("url"), m_service.stationUrl(station.toLower())}};
+        const QJsonObject record{{QStringLiteral("item"), QJsonObject{{QStringLiteral("type"), QStringLiteral("radio")},
+                                                                      {QStringLiteral("station"), stationJson}}},
+                                 {QStringLiteral("position_seconds"), positionSeconds},
+                                 {QStringLiteral("is_playing"), false},
+                                 {QStringLiteral("device_id"), deviceId},
+                                 {QStringLiteral("device_name"), deviceName}};
+        QNetworkRequest request(QUrl(m_service.baseUrl() + QStringLiteral("/api/podcasts/now-playing")));
+        request.setRawHeader("Authorization", "Bearer " + m_service.accessToken().toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.put(request, QJsonDocument(record).toJson(QJsonDocument::Compact)));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            return false;
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
+    }
+
     halcyra::test::SignedInService &m_service;
     halcyra::test::TestHttpServer &m_website;
     QNetworkAccessManager m_network;

@@ -16,11 +16,9 @@ TestCase {
 
     function init() {
         SignedIn.stopPlayback()
-        const component = Qt.createComponent("qrc:/Halcyra/app/Main.qml")
-        compare(component.status, Component.Ready, component.errorString())
-        frame = createTemporaryObject(component, testCase, { width: 900, height: 700 })
-        verify(frame !== null)
-        tryCompare(frame.navigator, "busy", false)
+        // The home screen asks once while it lives: a previous test's, not yet destroyed,
+        // would hand a new one the answer it got before this test's report.
+        tryVerify(() => !SignedIn.handoffCandidateHeld(), 5000)
     }
 
     function cleanup() {
@@ -31,6 +29,17 @@ TestCase {
 
     function cleanupTestCase() {
         TestSupport.setThemeMode("light")
+        // The screens tested after these offer nothing.
+        verify(SignedIn.reportFromThisDevice("Jazz"))
+    }
+
+    // A new home screen, after the report it is to offer.
+    function openHome() {
+        const component = Qt.createComponent("qrc:/Halcyra/app/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        frame = createTemporaryObject(component, testCase, { width: 900, height: 700 })
+        verify(frame !== null)
+        tryCompare(frame.navigator, "busy", false)
     }
 
     function banner() {
@@ -41,29 +50,35 @@ TestCase {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
     function test_bannerOffersTheOtherComputersStation(data) {
-        verify(SignedIn.reportFromAnotherDevice("Lofi", "Living-room laptop with a long name", 725))
-        // A new home screen asks afresh.
-        init()
         TestSupport.setThemeMode(data.mode)
         tryVerify(() => Qt.colorEqual(Theme.surface, data.mode === "dark" ? "#1B1B1F" : "#FFFDF5"), 2000)
+        verify(SignedIn.reportFromAnotherDevice("Lofi", "Living-room laptop with a long name", 725))
+        openHome()
         tryCompare(banner(), "visible", true, 10000)
-        compare(findChild(banner(), "handoffText").text,
+        const text = findChild(banner(), "handoffText")
+        compare(text.text,
                 "Continue \u201CHalcyra Lofi\u201D from 12:05 \u2014 last played on Living-room laptop with a long name")
+        // The whole text shows, beside the buttons and inside the card.
+        verify(!text.truncated)
+        const dismiss = findChild(banner(), "handoffDismiss")
+        verify(text.mapToItem(banner(), text.width, 0).x <= dismiss.mapToItem(banner(), 0, 0).x)
+        verify(text.mapToItem(banner(), 0, text.height).y <= banner().height)
         waitForRendering(frame.contentItem)
         grabImage(frame.contentItem).save(TestSupport.screenshotPath("handoff_banner_" + data.tag))
     }
 
     function test_dismissHidesIt() {
         verify(SignedIn.reportFromAnotherDevice("Jazz", "Desk", 0))
-        init()
+        openHome()
         tryCompare(banner(), "visible", true, 10000)
+        compare(findChild(banner(), "handoffText").text, "Continue \u201CHalcyra Jazz\u201D \u2014 last played on Desk")
         mouseClick(findChild(banner(), "handoffDismiss"))
         compare(banner().visible, false)
     }
 
     function test_continuePlaysItHere() {
         verify(SignedIn.reportFromAnotherDevice("Jazz", "Desk", 0))
-        init()
+        openHome()
         tryCompare(banner(), "visible", true, 10000)
         mouseClick(findChild(banner(), "handoffContinue"))
         compare(banner().visible, false)
