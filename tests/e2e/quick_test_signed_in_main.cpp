@@ -3,14 +3,23 @@
 // discovery. The audio player is the fake one.
 
 #include "core/registry.h"
+#include "providers/audio_provider.h"
+#include "providers/handoff_provider.h"
+#include "services/device_identity.h"
 #include "theme/neu_style.h"
 
+#include "await_task.h"
 #include "fake_platform.h"
 #include "qml/test_support.h"
 #include "signed_in_service.h"
 #include "test_http_server.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlEngine>
+#include <QTest>
 #include <QtQuickTest>
 
 #include <memory>
@@ -28,10 +37,53 @@ public:
     }
     Q_INVOKABLE QString stationUrl(const QString &name) const { return m_service.stationUrl(name); }
     Q_INVOKABLE QString websiteUrl(const QString &path) const { return m_website.url(path).toString(); }
+    // Another computer of the listener reports a demo station as playing; true once stored.
+    Q_INVOKABLE bool reportFromAnotherDevice(const QString &station, const QString &deviceName, int positionSeconds)
+    {
+        return putNowPlaying(station, QStringLiteral("another-computer"), deviceName, positionSeconds);
+    }
+    // This computer is the last that played: no home screen offers anything afterwards.
+    Q_INVOKABLE bool reportFromThisDevice(const QString &station)
+    {
+        const halcyra::DeviceIdentity self = *halcyra::Registry::instance()->read(halcyra::deviceIdentityProvider);
+        return putNowPlaying(station, self.deviceId, self.deviceName, 0);
+    }
+    // Whether some home screen still holds the offer it fetched; a new one asks afresh only
+    // once none does.
+    Q_INVOKABLE bool handoffCandidateHeld() const
+    {
+        return halcyra::Registry::instance()->contains(halcyra::handoffCandidateProvider.keyFor());
+    }
+    // Stops whatever the engine plays here (a banner is offered only to an idle computer).
+    Q_INVOKABLE void stopPlayback() const
+    {
+        halcyra::test::awaitTask(halcyra::Registry::instance()->read(halcyra::audioPlayerProvider)->stop());
+    }
 
 private:
+    bool putNowPlaying(const QString &station, const QString &deviceId, const QString &deviceName, int positionSeconds)
+    {
+        const QJsonObject stationJson{{QStringLiteral("stationuuid"), QString(QStringLiteral("demo-") + station)},
+                                      {QStringLiteral("name"), QString(QStringLiteral("Halcyra ") + station)},
+                                      {QStringLiteral("url"), m_service.stationUrl(station.toLower())}};
+        const QJsonObject record{{QStringLiteral("item"), QJsonObject{{QStringLiteral("type"), QStringLiteral("radio")},
+                                                                      {QStringLiteral("station"), stationJson}}},
+                                 {QStringLiteral("position_seconds"), positionSeconds},
+                                 {QStringLiteral("is_playing"), false},
+                                 {QStringLiteral("device_id"), deviceId},
+                                 {QStringLiteral("device_name"), deviceName}};
+        QNetworkRequest request(QUrl(m_service.baseUrl() + QStringLiteral("/api/podcasts/now-playing")));
+        request.setRawHeader("Authorization", "Bearer " + m_service.accessToken().toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.put(request, QJsonDocument(record).toJson(QJsonDocument::Compact)));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            return false;
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
+    }
+
     halcyra::test::SignedInService &m_service;
     halcyra::test::TestHttpServer &m_website;
+    QNetworkAccessManager m_network;
 };
 
 class QuickSignedInTestSetup : public QObject {
