@@ -17,7 +17,7 @@ list(APPEND HALCYRA_QML_FILES
 # The Qt Quick Controls style "Halcyra.Neu" (built on Basic), found under qrc:/Halcyra/Neu.
 set(HALCYRA_NEU_STYLE_FILES
   qmldir BusyIndicator.qml Button.qml Dialog.qml DialogButtonBox.qml Drawer.qml FocusRing.qml ItemDelegate.qml
-  Label.qml Menu.qml MenuItem.qml Page.qml Pane.qml Slider.qml Switch.qml TabBar.qml
+  Label.qml Menu.qml MenuItem.qml Page.qml Pane.qml Slider.qml SpinBox.qml Switch.qml TabBar.qml
   TabButton.qml TextField.qml ToolBar.qml ToolButton.qml ToolTip.qml)
 list(TRANSFORM HALCYRA_NEU_STYLE_FILES PREPEND ${CMAKE_CURRENT_LIST_DIR}/Neu/)
 qt_add_resources(App neu_style PREFIX /Halcyra/Neu BASE ${CMAKE_CURRENT_LIST_DIR}/Neu FILES ${HALCYRA_NEU_STYLE_FILES})
