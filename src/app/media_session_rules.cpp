@@ -15,9 +15,22 @@ bool soundsOrIsAboutTo(PlayStatus status)
     return status == PlayStatus::playing || status == PlayStatus::loading;
 }
 
+// A station or an episode: what the controllers can show and command.
+bool hasItem(const PlayerState &player)
+{
+    return player.station || player.episode;
+}
+
+QString hashedTrackId(const QString &kind, const QString &key)
+{
+    // Object path elements allow only [A-Za-z0-9_]; a hash keeps any key within that.
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("/org/halcyra/Radio/") + kind + QStringLiteral("/s") + QString::fromLatin1(digest);
+}
+
 Status statusFor(const PlayerState &player)
 {
-    if (!player.station)
+    if (!hasItem(player))
         return Status::stopped;
     switch (player.status) {
     case PlayStatus::playing:
@@ -37,6 +50,8 @@ MediaSessionState MediaSessionRules::sessionState(const PlayerState &player, boo
     MediaSessionState session;
     session.volume = player.volume;
     session.trackId = noTrackId();
+    if (player.episode)
+        return episodeState(std::move(session), player, canSkip);
     if (!player.station)
         return session;
     const RadioStation &station = *player.station;
@@ -61,12 +76,30 @@ MediaSessionState MediaSessionRules::sessionState(const PlayerState &player, boo
     return session;
 }
 
+MediaSessionState MediaSessionRules::episodeState(MediaSessionState session, const PlayerState &player, bool canSkip)
+{
+    const PodcastEpisode &episode = *player.episode;
+    const QString show = player.show ? player.show->title : QString();
+    session.status = statusFor(player);
+    session.trackId = hashedTrackId(QStringLiteral("episode"), episode.episodeId.isEmpty() ? episode.audioUrl
+                                                                                             : episode.episodeId);
+    session.title = episode.title.trimmed().isEmpty() ? show : episode.title;
+    session.artist = show;
+    session.album = show;
+    session.length = player.duration;
+    session.canSeek = canSeek(player);
+    if (session.canSeek)
+        session.position = player.position.value_or(std::chrono::milliseconds{0});
+    session.canPlay = true;
+    session.canPause = soundsOrIsAboutTo(player.status);
+    session.canGoNext = canSkip;
+    session.canGoPrevious = canSkip;
+    return session;
+}
+
 QString MediaSessionRules::trackIdFor(const RadioStation &station)
 {
-    // Object path elements allow only [A-Za-z0-9_]; a hash keeps any key within that.
-    const QString key = station.stationuuid.isEmpty() ? station.playUrl() : station.stationuuid;
-    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("/org/halcyra/Radio/station/s") + QString::fromLatin1(digest);
+    return hashedTrackId(QStringLiteral("station"), station.stationuuid.isEmpty() ? station.playUrl() : station.stationuuid);
 }
 
 bool MediaSessionRules::isJump(const MediaSessionState &before, const MediaSessionState &after)
@@ -78,7 +111,7 @@ bool MediaSessionRules::isJump(const MediaSessionState &before, const MediaSessi
 
 MediaSessionRules::Transport MediaSessionRules::forPlay(const PlayerState &player)
 {
-    if (!player.station || soundsOrIsAboutTo(player.status))
+    if (!hasItem(player) || soundsOrIsAboutTo(player.status))
         return Transport::none;
     // Paused, or stopped by a failure: the engine opens the station again when nothing is open.
     return Transport::resume;
@@ -86,7 +119,7 @@ MediaSessionRules::Transport MediaSessionRules::forPlay(const PlayerState &playe
 
 MediaSessionRules::Transport MediaSessionRules::forPause(const PlayerState &player)
 {
-    return player.station && soundsOrIsAboutTo(player.status) ? Transport::pause : Transport::none;
+    return hasItem(player) && soundsOrIsAboutTo(player.status) ? Transport::pause : Transport::none;
 }
 
 MediaSessionRules::Transport MediaSessionRules::forPlayPause(const PlayerState &player)
@@ -97,6 +130,9 @@ MediaSessionRules::Transport MediaSessionRules::forPlayPause(const PlayerState &
 
 bool MediaSessionRules::canSeek(const PlayerState &player)
 {
+    // An episode moves anywhere within its known length.
+    if (player.episode)
+        return player.status != PlayStatus::stopped && player.duration && player.duration->count() > 0;
     // Live radio moves only within a known rewind window; on a speaker the window is moved
     // by its distance behind live, which the player bar offers instead.
     return player.station && player.status != PlayStatus::stopped && player.liveDvrAvailable() && !player.sonosDvrActive;

@@ -24,6 +24,8 @@ public:
     static MediaSessionState sessionState(const PlayerState &player, bool canSkip, const QUrl &artUrl);
     // A D-Bus object path that stays the same for a station across titles.
     static QString trackIdFor(const RadioStation &station);
+    // An episode: its title, the show as artist and album, its length, seekable within it.
+    static MediaSessionState episodeState(MediaSessionState session, const PlayerState &player, bool canSkip);
     // Whether the position moved other than by playing (MPRIS's Seeked).
     static bool isJump(const MediaSessionState &before, const MediaSessionState &after);
 

@@ -33,6 +33,26 @@ PlayerState playerFor(bool hasStation, PlayStatus status, const QString &streamT
     player.sonosDvrActive = onSpeakerDvr;
     return player;
 }
+// An episode in that status, 12 s in, of durationSec seconds (0: length not known).
+PlayerState episodeFor(PlayStatus status, int durationSec, const QString &title = u"Morning Show"_qs)
+{
+    PlayerState player;
+    player.volume = 0.6;
+    PodcastEpisode episode;
+    episode.episodeId = u"ep-1"_qs;
+    episode.title = title;
+    episode.audioUrl = u"http://127.0.0.1:8080/ep-1.mp3"_qs;
+    player.episode = episode;
+    Podcast show;
+    show.showId = u"show-1"_qs;
+    show.title = u"Halcyra Mornings"_qs;
+    player.show = show;
+    player.status = status;
+    player.position = 12s;
+    if (durationSec > 0)
+        player.duration = std::chrono::seconds(durationSec);
+    return player;
+}
 } // namespace
 
 class MediaSessionRulesTest : public QObject {
@@ -79,6 +99,19 @@ private Q_SLOTS:
         QTest::addRow("a failed open with a window is not sought in")
             << playerFor(true, stopped, {}, 60) << false << Status::stopped << u"Halcyra Lofi Loop"_qs
             << u"Halcyra Lofi Loop"_qs << u"play"_qs;
+        // An episode: its title, the show as artist; seekable within its known length.
+        QTest::addRow("an episode playing, skippable")
+            << episodeFor(playing, 3600) << true << Status::playing << u"Morning Show"_qs << u"Halcyra Mornings"_qs
+            << u"play pause next previous seek"_qs;
+        QTest::addRow("an episode paused is still sought in")
+            << episodeFor(paused, 3600) << false << Status::paused << u"Morning Show"_qs << u"Halcyra Mornings"_qs
+            << u"play seek"_qs;
+        QTest::addRow("an episode of unknown length is not")
+            << episodeFor(playing, 0) << false << Status::playing << u"Morning Show"_qs << u"Halcyra Mornings"_qs
+            << u"play pause"_qs;
+        QTest::addRow("an episode without a title: the show")
+            << episodeFor(loading, 3600, u" "_qs) << false << Status::playing << u"Halcyra Mornings"_qs
+            << u"Halcyra Mornings"_qs << u"play pause seek"_qs;
     }
     void sessionState()
     {
@@ -103,10 +136,11 @@ private Q_SLOTS:
                 shown << QLatin1String(name);
         }
         QCOMPARE(shown.join(u' '), flags);
-        QCOMPARE(session.trackId == MediaSessionRules::noTrackId(), !player.station.has_value());
+        QCOMPARE(session.trackId == MediaSessionRules::noTrackId(), !player.station && !player.episode);
         // The place in the window is told only where it can be moved.
         QCOMPARE(session.position, session.canSeek ? 12s : 0s);
-        QVERIFY(!session.length);
+        // Only an episode has a length, and only when it is known.
+        QCOMPARE(session.length, player.episode ? player.duration : std::nullopt);
     }
 
     void trackIds()
@@ -120,6 +154,9 @@ private Q_SLOTS:
         const QString other = MediaSessionRules::trackIdFor(byAddress);
         QVERIFY(other != id);
         QVERIFY(QRegularExpression(u"^(/[A-Za-z0-9_]+)+$"_qs).match(other).hasMatch());
+        const QString episode = MediaSessionRules::sessionState(episodeFor(PlayStatus::playing, 60), false, {}).trackId;
+        QVERIFY(QRegularExpression(u"^(/[A-Za-z0-9_]+)+$"_qs).match(episode).hasMatch());
+        QVERIFY(episode != id && episode != other);
     }
 
     void artIsALocalFileOnly_data()
@@ -154,6 +191,10 @@ private Q_SLOTS:
                                 << Transport::resume;
         QTest::addRow("failed") << playerFor(true, PlayStatus::stopped, {}, 0) << Transport::resume << Transport::none
                                 << Transport::resume;
+        QTest::addRow("an episode playing") << episodeFor(PlayStatus::playing, 60) << Transport::none << Transport::pause
+                                            << Transport::pause;
+        QTest::addRow("an episode paused") << episodeFor(PlayStatus::paused, 60) << Transport::resume << Transport::none
+                                           << Transport::resume;
     }
     void transports()
     {
@@ -177,6 +218,11 @@ private Q_SLOTS:
         QTest::addRow("paused in it") << playerFor(true, PlayStatus::paused, {}, 60) << qint64(1000) << qint64(1000);
         QTest::addRow("no window") << playerFor(true, PlayStatus::playing, {}, 0) << qint64(1000) << qint64(-1);
         QTest::addRow("nothing playing") << playerFor(false, PlayStatus::stopped, {}, 0) << qint64(1000) << qint64(-1);
+        QTest::addRow("an episode: within its length") << episodeFor(PlayStatus::playing, 3600) << qint64(1'800'000)
+                                                       << qint64(1'800'000);
+        QTest::addRow("an episode: past its end") << episodeFor(PlayStatus::playing, 3600) << qint64(5'000'000)
+                                                  << qint64(3'600'000);
+        QTest::addRow("an episode of unknown length") << episodeFor(PlayStatus::playing, 0) << qint64(1000) << qint64(-1);
     }
     void seekTargets()
     {
