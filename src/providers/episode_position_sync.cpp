@@ -62,6 +62,8 @@ void AudioNotifier::onOnDemandEnded(bool completed)
             startDetached(saveEpisodePosition(true), QStringLiteral("Episode position not saved: "), lcPlayback());
         stopEpisodeSave();
     }
+    // Nothing plays here any more: the other devices are told, and the heartbeat stops.
+    reportPaused();
 }
 
 } // namespace halcyra

@@ -78,6 +78,12 @@ void AudioNotifier::stopTakeoverTimer()
 
 QCoro::Task<> AudioNotifier::heartbeat()
 {
+    // Playback that ended by itself (a lost stream, an episode's end) ends the heartbeat too;
+    // the next start begins it again.
+    if (state().status != PlayStatus::playing && state().status != PlayStatus::loading) {
+        stopTakeoverTimer();
+        co_return;
+    }
     const std::optional<QString> token = accessTokenOf(m_registry);
     // A look still under way (the service may take up to its time limit) is not doubled.
     if (state().status != PlayStatus::playing || !token || m_heartbeatUnderWay)

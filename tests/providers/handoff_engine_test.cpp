@@ -301,7 +301,9 @@ private Q_SLOTS:
         player->finishOpen();
         QVERIFY(waitFor(probe));
         QCOMPARE(player->openedUrls.last(), QUrl(station().url));
-        QVERIFY2(player->calls.contains(QStringLiteral("seek 125000")), qPrintable(player->calls.join(u'|')));
+        // Opened at the service's place (125 s), not at the record's (9 s).
+        QVERIFY2(player->calls.contains(QStringLiteral("open ") + station().url + QStringLiteral(" at 125000")),
+                 qPrintable(player->calls.join(u'|')));
         QVERIFY(state().episode);
         QCOMPARE(state().episode->episodeId, QStringLiteral("e1"));
         QCOMPARE(state().show->title, QStringLiteral("Mornings"));

@@ -216,6 +216,8 @@ private Q_SLOTS:
     void cancelledMidFadeBringsTheVolumeBackAndKeepsPlaying()
     {
         playStation(0.8);
+        // What the engine itself keeps running while it plays (the other-device check).
+        const int engineTimers = time->scheduler.pendingTimers();
         timer->start(15);
         advance(15min - 4s);
         QVERIFY(engine->state().volume < 0.4);
@@ -225,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(engine->state().volume, 0.8);
         advance(1h);
         QCOMPARE(engine->state().status, PlayStatus::playing);
-        QCOMPARE(time->scheduler.pendingTimers(), 0);
+        QCOMPARE(time->scheduler.pendingTimers(), engineTimers);
     }
 
     void setAgainMidFadeStartsOverAtTheListenersVolume()
@@ -283,10 +285,11 @@ private Q_SLOTS:
     void liveRadioCannotWaitForAnItemEnd()
     {
         playStation(0.5);
+        const int engineTimers = time->scheduler.pendingTimers();
         QVERIFY(!timer->canWaitForItemEnd());
         timer->startUntilItemEnds();
         QVERIFY(!timer->isActive());
-        QCOMPARE(time->scheduler.pendingTimers(), 0);
+        QCOMPARE(time->scheduler.pendingTimers(), engineTimers);
     }
 };
 
