@@ -148,8 +148,11 @@ private Q_SLOTS:
         QCOMPARE(state().duration, std::optional<std::chrono::milliseconds>(1800s));
         QVERIFY(engine->onDemand()->seekable());
         const auto before = *state().position;
-        f->time->scheduler.advance(5s);
-        QTRY_VERIFY(state().position && *state().position >= before + 4s);
+        // A second at a time, each read answered before the next: the place follows the speaker.
+        for (int second = 1; second <= 5; ++second) {
+            f->time->scheduler.advance(AudioNotifier::sonosPositionPollInterval);
+            QTRY_VERIFY(state().position && *state().position >= before + std::chrono::seconds(second));
+        }
     }
 
     void aSpeakerThatRefusesTheEpisodeEndsStoppedWithoutANotice()
