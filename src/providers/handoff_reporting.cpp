@@ -80,7 +80,7 @@ QCoro::Task<> AudioNotifier::heartbeat()
 {
     // Playback that ended by itself (a lost stream, an episode's end) ends the heartbeat too;
     // the next start begins it again.
-    if (state().status != PlayStatus::playing && state().status != PlayStatus::loading) {
+    if (state().status != PlayStatus::playing) {
         stopTakeoverTimer();
         co_return;
     }

@@ -26,6 +26,9 @@ void AudioNotifier::recoverLiveRadio()
         return;
     }
     m_recoveryReset.cancel();
+    // Nothing plays while the stream is brought back; the check of the other devices starts
+    // again when it plays.
+    stopTakeoverTimer();
     const RadioStation station = *state().station;
     if (m_recoveryAttempts < int(recoveryDelays.size())) {
         const auto wait = recoveryDelays[size_t(m_recoveryAttempts)];
